@@ -1,0 +1,42 @@
+// Files and folders, with UTF-8 paths and backslashes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace base {
+
+std::string joinPath(std::string_view folder, std::string_view name);
+std::string dirOf(std::string_view path);
+std::string baseName(std::string_view path);
+
+// An environment variable of this process, or "" when it is not set.
+std::string getEnv(const std::string& name);
+
+bool pathExists(const std::string& path);
+bool isDir(const std::string& path);
+
+// Creates the folder and any missing parents; a folder that already exists is fine.
+Error makeDirs(const std::string& path);
+
+Result<std::string> readFile(const std::string& path);
+
+// Replaces the file's content as a whole: the data goes to a temporary file in the same
+// folder, is flushed to disk, then moved over the old file. A crash leaves either the old
+// content or the new, never a mix.
+Error writeFileAtomic(const std::string& path, std::string_view data);
+
+// Appends to the file, creating it when missing.
+Error appendFile(const std::string& path, std::string_view data);
+
+// Renames a file that could not be decoded to "<name>.bad-<date>-<time>" (with a counter when
+// that is taken), so that the next save never destroys it. Returns the new path.
+Result<std::string> keepAside(const std::string& path);
+
+// Deletes a folder and everything in it without ever entering a junction or symbolic link:
+// a link is removed as a link, never followed.
+Error removeTree(const std::string& path);
+
+}  // namespace base
