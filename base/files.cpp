@@ -166,3 +166,20 @@ Error removeTree(const std::string& path) {
 }
 
 }  // namespace base
+
+namespace base {
+
+bool writable(const std::string& folder) {
+  const std::wstring dir = utf16(folder);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::wstring name = dir + (dir.empty() || dir.back() == L'\\' ? L"" : L"\\") +
+                              utf16(strf(".w%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt));
+    UniqueHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (file) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+}  // namespace base

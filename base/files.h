@@ -40,3 +40,11 @@ Result<std::string> keepAside(const std::string& path);
 Error removeTree(const std::string& path);
 
 }  // namespace base
+
+namespace base {
+
+// Whether a new file can be made in the folder: creates a uniquely named temporary file
+// whose name begins ".w", then deletes it.
+bool writable(const std::string& folder);
+
+}  // namespace base

@@ -1,0 +1,42 @@
+#include "app/action_table.h"
+
+#include <map>
+
+#include "app/shell_actions.h"
+
+namespace app {
+
+namespace {
+
+std::vector<ActionRow> buildTable() {
+  return {
+      {"elevation", actionElevation, Lock::free},
+      {"activity", actionActivity, Lock::free},
+  };
+}
+
+}  // namespace
+
+const std::vector<ActionRow>& actionTable() {
+  static const std::vector<ActionRow> table = buildTable();
+  return table;
+}
+
+const ActionRow* findAction(const std::string& name) {
+  static const std::map<std::string, const ActionRow*> byName = [] {
+    std::map<std::string, const ActionRow*> m;
+    for (const auto& row : actionTable()) m.emplace(row.name, &row);
+    return m;
+  }();
+  auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
+}
+
+std::set<std::string> lockFreeActions() {
+  std::set<std::string> names;
+  for (const auto& row : actionTable())
+    if (row.lock == Lock::free) names.insert(row.name);
+  return names;
+}
+
+}  // namespace app

@@ -1,0 +1,133 @@
+#include "app/bridge.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "app/action_table.h"
+#include "app/activity.h"
+#include "app/shell.h"
+
+namespace app {
+
+namespace {
+
+// Serialises the actions that change the system; only the bridge takes it.
+std::mutex actionLock;
+
+base::RawArgs rawArgs(const std::string& argsText) {
+  auto parsed = base::decode(argsText);
+  if (!parsed.ok() || !parsed.value.is_array()) return {};
+  return base::RawArgs(parsed.value.begin(), parsed.value.end());
+}
+
+base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw) {
+  try {
+    std::unique_lock<std::mutex> guard(actionLock, std::defer_lock);
+    if (row.lock == Lock::locked) guard.lock();
+    return row.handler(raw);
+  } catch (const std::exception& e) {
+    return base::replyError(base::Error(std::string("unexpected error: ") + e.what()));
+  } catch (...) {
+    return base::replyError(base::Error("unexpected error: unknown fault"));
+  }
+}
+
+int64_t count(const base::Json& value) { return value.is_array() ? static_cast<int64_t>(value.size()) : 0; }
+
+int64_t intField(const base::Json& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_number() ? it->get<int64_t>() : 0;
+}
+
+}  // namespace
+
+void logAction(const std::string& name, const base::Json& result) {
+  static const std::map<std::string, std::pair<const char*, const char*>> fixed = {
+      {"repair", {"Repair", "Ran DISM and SFC"}},
+      {"fnApply", {"Fortnite", "Applied graphics settings"}},
+      {"fnRestore", {"Fortnite", "Restored original graphics settings"}},
+      {"restorePoint", {"Restore point", "Created a System Restore point"}},
+  };
+  if (auto it = fixed.find(name); it != fixed.end()) {
+    logActivity(it->second.first, it->second.second);
+  } else if (name == "applyMany" || name == "undoMany") {
+    const int64_t n = count(result);
+    if (n == 0) return;
+    if (name == "applyMany") {
+      logActivity("Applied tweaks", base::strf("%lld tweaks turned on", static_cast<long long>(n)));
+    } else {
+      logActivity("Undid tweaks",
+                  base::strf("%lld tweaks restored to their original settings", static_cast<long long>(n)));
+    }
+  } else if (name == "cleanJunk") {
+    double total = 0;
+    if (result.is_object())
+      for (const auto& item : result.items())
+        if (item.value().is_number()) total += item.value().get<double>();
+    logActivity("Cleaned up", base::strf("%.1f MB freed", total / 1048576.0));
+  } else if (name == "closeApps") {
+    std::vector<std::string> closed;
+    if (auto it = result.find("closed"); it != result.end() && it->is_array())
+      for (const auto& n : *it)
+        if (n.is_string()) closed.push_back(n.get<std::string>());
+    logActivity("Closed apps", base::strf("%s (processes %lld \u2192 %lld)", base::join(closed, ", ").c_str(),
+                                          static_cast<long long>(intField(result, "processesBefore")),
+                                          static_cast<long long>(intField(result, "processesAfter"))));
+  } else if (name == "stopServices") {
+    logActivity("Stopped services", base::strf("%lld stopped, processes %lld \u2192 %lld",
+                                               static_cast<long long>(intField(result, "stopped")),
+                                               static_cast<long long>(intField(result, "processesBefore")),
+                                               static_cast<long long>(intField(result, "processesAfter"))));
+  } else if (name == "releaseMemory") {
+    logActivity("Released memory",
+                base::strf("trimmed %lld apps", static_cast<long long>(intField(result, "trimmed"))));
+  }
+}
+
+base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw) {
+  const ActionRow* row = findAction(name);
+  if (!row) return base::replyError(base::Error("unknown action " + base::quote(name)));
+  base::Reply reply = runGuarded(*row, raw);
+  if (!reply.error) {
+    try {
+      logAction(name, reply.result);
+    } catch (...) {
+      // The answer stands even when its log line could not be written.
+    }
+  }
+  return reply;
+}
+
+std::string resolveScript(int64_t id, const base::Reply& reply) {
+  const std::string error = reply.error ? base::encode(reply.error.message()) : "null";
+  return "window.__resolve(" + std::to_string(id) + "," + base::encode(reply.result) + "," + error + ")";
+}
+
+std::string answerCall(int64_t id, const std::string& name, const std::string& argsText) {
+  return resolveScript(id, dispatchAction(name, rawArgs(argsText)));
+}
+
+void invoke(int64_t id, const std::string& name, const std::string& argsText) {
+  std::thread([id, name, argsText] {
+    std::string script;
+    try {
+      script = answerCall(id, name, argsText);
+    } catch (const std::exception& e) {
+      script = resolveScript(id, base::replyError(base::Error(std::string("unexpected error: ") + e.what())));
+    }
+    if (WindowShell* host = windowHost()) host->dispatch([host, script] { host->eval(script); });
+  }).detach();
+}
+
+void bindInvoke(WindowShell& shell) {
+  shell.bind("invoke", [](const base::Json& args) {
+    int64_t id = 0;
+    std::string name, argsText;
+    if (!args.is_array() || args.size() < 3) return;
+    if (base::fromJson(args[0], id) || base::fromJson(args[1], name) || base::fromJson(args[2], argsText)) return;
+    invoke(id, name, argsText);
+  });
+}
+
+}  // namespace app

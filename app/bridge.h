@@ -1,0 +1,33 @@
+// The command bridge: carries a page call to its action's handler on a task of its own and
+// posts the answer back into the page as window.__resolve(id,result,error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/action.h"
+
+namespace app {
+
+// Starts a task for the call and returns at once (it runs on the window thread).
+void invoke(int64_t id, const std::string& name, const std::string& argsText);
+
+// The whole of one call on the calling thread: decoding, dispatch to the handler under the
+// action lock where the table asks for it, and the answer's script.
+std::string answerCall(int64_t id, const std::string& name, const std::string& argsText);
+
+// Runs the named action with raw arguments: the table look-up, the lock, the handler, its
+// activity line, and the fault firewall.
+base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw);
+
+// Builds window.__resolve(id,result,error).
+std::string resolveScript(int64_t id, const base::Reply& reply);
+
+// Writes the activity line of an action that succeeded, for the actions that have one.
+void logAction(const std::string& name, const base::Json& result);
+
+// Binds "invoke" on the window shell to this bridge.
+class WindowShell;
+void bindInvoke(WindowShell& shell);
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#include "app/settings.h"
+
+#include "app/datadir.h"
+#include "base/files.h"
+
+namespace app {
+
+namespace {
+
+std::mutex settingsLock;
+appSettings current;
+
+base::Error saveLocked() {
+  const std::string path = settingsPath();
+  base::makeDirs(base::dirOf(path));
+  return base::writeFileAtomic(path, base::encodeFile(base::Json(current)));
+}
+
+}  // namespace
+
+void loadSettings() {
+  const std::string path = settingsPath();
+  auto text = base::readFile(path);
+  if (!text.ok()) return;
+  std::lock_guard guard(settingsLock);
+  auto parsed = base::decode(text.value);
+  base::Error bad = parsed.error;
+  if (!bad) bad = base::fromJson(parsed.value, current);
+  if (bad) base::keepAside(path);
+}
+
+base::Error saveSettings() {
+  std::lock_guard guard(settingsLock);
+  return saveLocked();
+}
+
+appSettings settingsSnapshot() {
+  std::lock_guard guard(settingsLock);
+  return current;
+}
+
+base::Error updateSettings(const std::function<void(appSettings&)>& change) {
+  std::lock_guard guard(settingsLock);
+  change(current);
+  return saveLocked();
+}
+
+}  // namespace app

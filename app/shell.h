@@ -1,0 +1,43 @@
+// The window shell: the program's one window and the page inside it. Everything but
+// dispatch runs on the window thread; other threads reach the window only through dispatch.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/json.h"
+
+struct HWND__;
+
+namespace app {
+
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  // Records a minimum tracking size when minimumHint is set, else sets the window's size.
+  virtual void setSize(int width, int height, bool minimumHint) = 0;
+  // From the next document on the page has a global function of this name; a page call runs
+  // fn on the window thread with the call's arguments as a JSON array.
+  virtual void bind(const std::string& name, std::function<void(const base::Json& args)> fn) = 0;
+  // A script that runs in every new document before the page's own scripts.
+  virtual void init(const std::string& script) = 0;
+  virtual void setHtml(const std::string& html) = 0;
+  // The message loop; returns when terminate is called or the window is closed.
+  virtual void run() = 0;
+  // Callable from any thread: queues fn for the window thread, which runs queued functions
+  // in order.
+  virtual void dispatch(std::function<void()> fn) = 0;
+  // Runs a script in the page without waiting for a result.
+  virtual void eval(const std::string& script) = 0;
+  virtual HWND__* window() = 0;
+  virtual void terminate() = 0;
+  virtual void destroy() = 0;
+};
+
+// The window host every part of the program posts into; null until the window exists.
+WindowShell* windowHost();
+void setWindowHost(WindowShell* host);
+
+}  // namespace app
