@@ -33,7 +33,9 @@ base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw) {
   }
 }
 
-int64_t count(const base::Json& value) { return value.is_array() ? static_cast<int64_t>(value.size()) : 0; }
+int64_t count(const base::Json& value) {
+  return value.is_array() ? static_cast<int64_t>(value.size()) : 0;
+}
 
 int64_t intField(const base::Json& record, const char* key) {
   auto it = record.find(key);
@@ -57,8 +59,8 @@ void logAction(const std::string& name, const base::Json& result) {
     if (name == "applyMany") {
       logActivity("Applied tweaks", base::strf("%lld tweaks turned on", static_cast<long long>(n)));
     } else {
-      logActivity("Undid tweaks",
-                  base::strf("%lld tweaks restored to their original settings", static_cast<long long>(n)));
+      logActivity("Undid tweaks", base::strf("%lld tweaks restored to their original settings",
+                                             static_cast<long long>(n)));
     }
   } else if (name == "cleanJunk") {
     double total = 0;
@@ -71,22 +73,27 @@ void logAction(const std::string& name, const base::Json& result) {
     if (auto it = result.find("closed"); it != result.end() && it->is_array())
       for (const auto& n : *it)
         if (n.is_string()) closed.push_back(n.get<std::string>());
-    logActivity("Closed apps", base::strf("%s (processes %lld \u2192 %lld)", base::join(closed, ", ").c_str(),
-                                          static_cast<long long>(intField(result, "processesBefore")),
-                                          static_cast<long long>(intField(result, "processesAfter"))));
+    logActivity("Closed apps",
+                base::strf("%s (processes %lld \u2192 %lld)", base::join(closed, ", ").c_str(),
+                           static_cast<long long>(intField(result, "processesBefore")),
+                           static_cast<long long>(intField(result, "processesAfter"))));
   } else if (name == "stopServices") {
-    logActivity("Stopped services", base::strf("%lld stopped, processes %lld \u2192 %lld",
-                                               static_cast<long long>(intField(result, "stopped")),
-                                               static_cast<long long>(intField(result, "processesBefore")),
-                                               static_cast<long long>(intField(result, "processesAfter"))));
+    logActivity("Stopped services",
+                base::strf("%lld stopped, processes %lld \u2192 %lld",
+                           static_cast<long long>(intField(result, "stopped")),
+                           static_cast<long long>(intField(result, "processesBefore")),
+                           static_cast<long long>(intField(result, "processesAfter"))));
   } else if (name == "releaseMemory") {
-    logActivity("Released memory",
-                base::strf("trimmed %lld apps", static_cast<long long>(intField(result, "trimmed"))));
+    logActivity("Released memory", base::strf("trimmed %lld apps",
+                                              static_cast<long long>(intField(result, "trimmed"))));
   }
 }
 
 base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw) {
-  const ActionRow* row = findAction(name);
+  return runAction(findAction(name), name, raw);
+}
+
+base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw) {
   if (!row) return base::replyError(base::Error("unknown action " + base::quote(name)));
   base::Reply reply = runGuarded(*row, raw);
   if (!reply.error) {
@@ -101,7 +108,8 @@ base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw) {
 
 std::string resolveScript(int64_t id, const base::Reply& reply) {
   const std::string error = reply.error ? base::encode(reply.error.message()) : "null";
-  return "window.__resolve(" + std::to_string(id) + "," + base::encode(reply.result) + "," + error + ")";
+  return "window.__resolve(" + std::to_string(id) + "," + base::encode(reply.result) + "," + error +
+         ")";
 }
 
 std::string answerCall(int64_t id, const std::string& name, const std::string& argsText) {
@@ -114,7 +122,8 @@ void invoke(int64_t id, const std::string& name, const std::string& argsText) {
     try {
       script = answerCall(id, name, argsText);
     } catch (const std::exception& e) {
-      script = resolveScript(id, base::replyError(base::Error(std::string("unexpected error: ") + e.what())));
+      script = resolveScript(
+          id, base::replyError(base::Error(std::string("unexpected error: ") + e.what())));
     }
     if (WindowShell* host = windowHost()) host->dispatch([host, script] { host->eval(script); });
   }).detach();
@@ -125,7 +134,9 @@ void bindInvoke(WindowShell& shell) {
     int64_t id = 0;
     std::string name, argsText;
     if (!args.is_array() || args.size() < 3) return;
-    if (base::fromJson(args[0], id) || base::fromJson(args[1], name) || base::fromJson(args[2], argsText)) return;
+    if (base::fromJson(args[0], id) || base::fromJson(args[1], name) ||
+        base::fromJson(args[2], argsText))
+      return;
     invoke(id, name, argsText);
   });
 }

@@ -20,6 +20,11 @@ std::string answerCall(int64_t id, const std::string& name, const std::string& a
 // activity line, and the fault firewall.
 base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw);
 
+struct ActionRow;
+// Runs one row of the table (or answers "unknown action" when row is null). The table's
+// rows go through here; tests hand it rows of their own.
+base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw);
+
 // Builds window.__resolve(id,result,error).
 std::string resolveScript(int64_t id, const base::Reply& reply);
 

@@ -23,8 +23,12 @@ std::string dataDir() {
   return chosen;
 }
 
-std::string settingsPath() { return base::joinPath(dataDir(), "settings.json"); }
+std::string settingsPath() {
+  return base::joinPath(dataDir(), "settings.json");
+}
 
-std::string logPath() { return base::joinPath(base::dirOf(settingsPath()), "activity.log"); }
+std::string logPath() {
+  return base::joinPath(base::dirOf(settingsPath()), "activity.log");
+}
 
 }  // namespace app

@@ -13,7 +13,8 @@ bool tokenElevated() {
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
+    return false;
   return elevation.TokenIsElevated != 0;
 }
 
@@ -21,6 +22,8 @@ const bool elevatedFlag = tokenElevated();
 
 }  // namespace
 
-bool elevated() { return elevatedFlag; }
+bool elevated() {
+  return elevatedFlag;
+}
 
 }  // namespace app

@@ -14,10 +14,10 @@ namespace app {
 
 struct appSettings {
   std::optional<std::vector<std::string>> extraGames;  // games the user added by hand
-  bool timerRes = false;                               // timer resolution switch, re-applied at start
-  std::optional<std::vector<std::string>> keepOpen;    // executables a boost leaves open
-  std::string boostMode;                               // "close" or "pause"; empty until first set
-  bool autoBoost = false;                              // boost when a game starts
+  bool timerRes = false;                             // timer resolution switch, re-applied at start
+  std::optional<std::vector<std::string>> keepOpen;  // executables a boost leaves open
+  std::string boostMode;                             // "close" or "pause"; empty until first set
+  bool autoBoost = false;                            // boost when a game starts
 };
 TESSARUNE_RECORD(appSettings, extraGames, timerRes, keepOpen, boostMode, autoBoost)
 

@@ -8,7 +8,11 @@ namespace {
 std::atomic<WindowShell*> host{nullptr};
 }
 
-WindowShell* windowHost() { return host.load(); }
-void setWindowHost(WindowShell* h) { host.store(h); }
+WindowShell* windowHost() {
+  return host.load();
+}
+void setWindowHost(WindowShell* h) {
+  host.store(h);
+}
 
 }  // namespace app

@@ -11,6 +11,8 @@ base::Reply actionElevation(const base::RawArgs&) {
   return base::replyWith(std::map<std::string, bool>{{"admin", elevated()}});
 }
 
-base::Reply actionActivity(const base::RawArgs&) { return base::replyWith(readActivity()); }
+base::Reply actionActivity(const base::RawArgs&) {
+  return base::replyWith(readActivity());
+}
 
 }  // namespace app

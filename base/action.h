@@ -36,10 +36,14 @@ Reply replyOr(const T& value, Error error) {
   return Reply{Json(value), {}};
 }
 
-inline Reply replyError(Error error) { return Reply{nullptr, std::move(error)}; }
+inline Reply replyError(Error error) {
+  return Reply{nullptr, std::move(error)};
+}
 
 namespace detail {
-inline Error decodeEach(const RawArgs&, size_t) { return {}; }
+inline Error decodeEach(const RawArgs&, size_t) {
+  return {};
+}
 template <class T, class... Rest>
 Error decodeEach(const RawArgs& raw, size_t index, T& target, Rest&... rest) {
   if (Error e = fromJson(raw[index], target)) return e;
@@ -52,7 +56,8 @@ Error decodeEach(const RawArgs& raw, size_t index, T& target, Rest&... rest) {
 // message, and later values are not decoded.
 template <class... T>
 Error args(const RawArgs& raw, T&... targets) {
-  if (raw.size() != sizeof...(T)) return Error(strf("expected %zu arguments, got %zu", sizeof...(T), raw.size()));
+  if (raw.size() != sizeof...(T))
+    return Error(strf("expected %zu arguments, got %zu", sizeof...(T), raw.size()));
   return detail::decodeEach(raw, 0, targets...);
 }
 

@@ -35,7 +35,8 @@ std::string getEnv(const std::string& name) {
   std::wstring value(256, L'\0');
   for (;;) {
     SetLastError(0);
-    const DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    const DWORD n =
+        GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) return {};
     if (n < value.size()) {
       value.resize(n);
@@ -47,11 +48,15 @@ std::string getEnv(const std::string& name) {
 
 namespace {
 
-DWORD attributesOf(const std::string& path) { return GetFileAttributesW(utf16(path).c_str()); }
+DWORD attributesOf(const std::string& path) {
+  return GetFileAttributesW(utf16(path).c_str());
+}
 
 }  // namespace
 
-bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+bool pathExists(const std::string& path) {
+  return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool isDir(const std::string& path) {
   const DWORD a = attributesOf(path);
@@ -62,7 +67,8 @@ Error makeDirs(const std::string& path) {
   if (path.empty()) return Error("no folder given");
   if (isDir(path)) return {};
   const std::string parent = dirOf(path);
-  if (parent != path && parent != "." && !parent.empty() && !(parent.size() == 3 && parent[1] == ':'))
+  if (parent != path && parent != "." && !parent.empty() &&
+      !(parent.size() == 3 && parent[1] == ':'))
     if (Error e = makeDirs(parent)) return e;
   if (!CreateDirectoryW(utf16(path).c_str(), nullptr)) {
     const DWORD code = GetLastError();
@@ -73,8 +79,9 @@ Error makeDirs(const std::string& path) {
 }
 
 Result<std::string> readFile(const std::string& path) {
-  UniqueHandle file(CreateFileW(utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(utf16(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {{}, lastError()};
   std::string data;
   char buffer[65536];
@@ -107,22 +114,25 @@ Error writeFileAtomic(const std::string& path, std::string_view data) {
   UniqueHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temp = target + utf16(strf(".tmp%lu-%d", GetCurrentProcessId(), attempt));
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file && GetLastError() != ERROR_FILE_EXISTS) return lastError();
   }
   if (!file) return lastError();
   Error e = writeAll(file.get(), data);
   if (!e && !FlushFileBuffers(file.get())) e = lastError();
   file.reset();
-  if (!e && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!e && !MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     e = lastError();
   if (e) DeleteFileW(temp.c_str());
   return e;
 }
 
 Error appendFile(const std::string& path, std::string_view data) {
-  UniqueHandle file(CreateFileW(utf16(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(utf16(path).c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return lastError();
   return writeAll(file.get(), data);
 }
@@ -130,10 +140,12 @@ Error appendFile(const std::string& path, std::string_view data) {
 Result<std::string> keepAside(const std::string& path) {
   SYSTEMTIME t;
   GetLocalTime(&t);
-  const std::string stem = path + strf(".bad-%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  const std::string stem = path + strf(".bad-%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay,
+                                       t.wHour, t.wMinute, t.wSecond);
   for (int n = 0; n < 1000; ++n) {
     const std::string aside = n ? stem + strf("-%d", n) : stem;
-    if (MoveFileExW(utf16(path).c_str(), utf16(aside).c_str(), MOVEFILE_WRITE_THROUGH)) return {aside, {}};
+    if (MoveFileExW(utf16(path).c_str(), utf16(aside).c_str(), MOVEFILE_WRITE_THROUGH))
+      return {aside, {}};
     const DWORD code = GetLastError();
     if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) return {{}, winError(code)};
   }
@@ -144,7 +156,8 @@ Error removeTree(const std::string& path) {
   const DWORD attributes = attributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   const std::wstring wpath = utf16(path);
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wpath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(wpath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return DeleteFileW(wpath.c_str()) ? Error{} : lastError();
   }
@@ -172,8 +185,9 @@ namespace base {
 bool writable(const std::string& folder) {
   const std::wstring dir = utf16(folder);
   for (int attempt = 0; attempt < 50; ++attempt) {
-    const std::wstring name = dir + (dir.empty() || dir.back() == L'\\' ? L"" : L"\\") +
-                              utf16(strf(".w%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt));
+    const std::wstring name =
+        dir + (dir.empty() || dir.back() == L'\\' ? L"" : L"\\") +
+        utf16(strf(".w%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt));
     UniqueHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (file) return true;

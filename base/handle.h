@@ -33,18 +33,30 @@ class Unique {
     value_ = value;
   }
   // Windows marks a missing handle with null or with INVALID_HANDLE_VALUE, depending on the call.
-  bool valid() const { return value_ != T{} && reinterpret_cast<void*>(value_) != INVALID_HANDLE_VALUE; }
+  bool valid() const {
+    return value_ != T{} && reinterpret_cast<void*>(value_) != INVALID_HANDLE_VALUE;
+  }
   explicit operator bool() const { return valid(); }
 
  private:
   T value_{};
 };
 
-inline void closeKey(HKEY key) { RegCloseKey(key); }
-inline void closeService(SC_HANDLE h) { CloseServiceHandle(h); }
-inline void closeFind(HANDLE h) { FindClose(h); }
-inline void closeHandle(HANDLE h) { CloseHandle(h); }
-inline void freeLibrary(HMODULE m) { FreeLibrary(m); }
+inline void closeKey(HKEY key) {
+  RegCloseKey(key);
+}
+inline void closeService(SC_HANDLE h) {
+  CloseServiceHandle(h);
+}
+inline void closeFind(HANDLE h) {
+  FindClose(h);
+}
+inline void closeHandle(HANDLE h) {
+  CloseHandle(h);
+}
+inline void freeLibrary(HMODULE m) {
+  FreeLibrary(m);
+}
 
 using UniqueHandle = Unique<HANDLE, closeHandle>;
 using UniqueKey = Unique<HKEY, closeKey>;

@@ -55,15 +55,22 @@ Result<Json> decode(std::string_view text) {
 
 std::string jsonKind(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unknown value";
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "an unknown value";
   }
 }
 
@@ -103,14 +110,17 @@ Error decodeInteger(const Json& raw, Int& out) {
   using Limits = std::numeric_limits<Int>;
   if (raw.is_number_unsigned()) {
     const auto v = raw.get<uint64_t>();
-    if (v > static_cast<uint64_t>(Limits::max())) return Error(strf("number %llu is out of range", static_cast<unsigned long long>(v)));
+    if (v > static_cast<uint64_t>(Limits::max()))
+      return Error(strf("number %llu is out of range", static_cast<unsigned long long>(v)));
     out = static_cast<Int>(v);
     return {};
   }
   if (raw.is_number_integer()) {
     const auto v = raw.get<int64_t>();
-    if (v < 0 && !Limits::is_signed) return Error(strf("number %lld is out of range", static_cast<long long>(v)));
-    if (Limits::is_signed && (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max())))
+    if (v < 0 && !Limits::is_signed)
+      return Error(strf("number %lld is out of range", static_cast<long long>(v)));
+    if (Limits::is_signed &&
+        (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max())))
       return Error(strf("number %lld is out of range", static_cast<long long>(v)));
     out = static_cast<Int>(v);
     return {};
@@ -125,9 +135,15 @@ Error decodeInteger(const Json& raw, Int& out) {
 
 }  // namespace
 
-Error decodeInto(const Json& raw, int& out) { return decodeInteger(raw, out); }
-Error decodeInto(const Json& raw, int64_t& out) { return decodeInteger(raw, out); }
-Error decodeInto(const Json& raw, uint64_t& out) { return decodeInteger(raw, out); }
+Error decodeInto(const Json& raw, int& out) {
+  return decodeInteger(raw, out);
+}
+Error decodeInto(const Json& raw, int64_t& out) {
+  return decodeInteger(raw, out);
+}
+Error decodeInto(const Json& raw, uint64_t& out) {
+  return decodeInteger(raw, out);
+}
 
 Error decodeInto(const Json& raw, double& out) {
   if (raw.is_null()) return {};

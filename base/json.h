@@ -123,15 +123,15 @@ Error decodeField(const Json& object, const char* key, T& field) {
 #define TESSARUNE_JSON_TO_FIELD(field) json_out[#field] = json_record.field;
 #define TESSARUNE_JSON_FROM_FIELD(field) \
   if (::base::Error e = ::base::decodeField(json_in, #field, json_record.field)) return e;
-#define TESSARUNE_RECORD(Type, ...)                                                     \
-  template <class BasicJsonType>                                                        \
-  inline void to_json(BasicJsonType& json_out, const Type& json_record) {               \
-    json_out = BasicJsonType::object();                                                 \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TESSARUNE_JSON_TO_FIELD, __VA_ARGS__))     \
-  }                                                                                     \
-  inline ::base::Error decodeInto(const ::base::Json& json_in, Type& json_record) {     \
-    if (json_in.is_null()) return {};                                                   \
-    if (!json_in.is_object()) return ::base::typeMismatch("an object", json_in);        \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TESSARUNE_JSON_FROM_FIELD, __VA_ARGS__))   \
-    return {};                                                                          \
+#define TESSARUNE_RECORD(Type, ...)                                                   \
+  template <class BasicJsonType>                                                      \
+  inline void to_json(BasicJsonType& json_out, const Type& json_record) {             \
+    json_out = BasicJsonType::object();                                               \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TESSARUNE_JSON_TO_FIELD, __VA_ARGS__))   \
+  }                                                                                   \
+  inline ::base::Error decodeInto(const ::base::Json& json_in, Type& json_record) {   \
+    if (json_in.is_null()) return {};                                                 \
+    if (!json_in.is_object()) return ::base::typeMismatch("an object", json_in);      \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TESSARUNE_JSON_FROM_FIELD, __VA_ARGS__)) \
+    return {};                                                                        \
   }

@@ -76,7 +76,8 @@ void appendUtf16(std::wstring& out, char32_t cp) {
 std::wstring utf16(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) appendUtf16(out, nextCodePoint(text, pos).value_or(0xFFFD));
+  for (size_t pos = 0; pos < text.size();)
+    appendUtf16(out, nextCodePoint(text, pos).value_or(0xFFFD));
   return out;
 }
 
@@ -112,7 +113,8 @@ std::string utf8(std::wstring_view text) {
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) appendUtf8(out, nextCodePoint(text, pos).value_or(0xFFFD));
+  for (size_t pos = 0; pos < text.size();)
+    appendUtf8(out, nextCodePoint(text, pos).value_or(0xFFFD));
   return out;
 }
 

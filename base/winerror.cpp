@@ -11,8 +11,8 @@ std::string winErrorText(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&buffer),
-      0, nullptr);
+      nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (n && buffer) text = utf8(std::wstring_view(buffer, n));
   if (buffer) LocalFree(buffer);
@@ -22,8 +22,12 @@ std::string winErrorText(unsigned long code) {
   return std::string(t);
 }
 
-Error winError(unsigned long code) { return Error(winErrorText(code)); }
+Error winError(unsigned long code) {
+  return Error(winErrorText(code));
+}
 
-Error lastError() { return winError(GetLastError()); }
+Error lastError() {
+  return winError(GetLastError());
+}
 
 }  // namespace base

@@ -36,7 +36,8 @@ TEST(JsonEncode, FilesUseTwoSpaceIndentationWithoutClosingLineBreak) {
   j["timerRes"] = true;
   j["keepOpen"] = nullptr;
   j["list"] = Json::array({1});
-  EXPECT_EQ(base::encodeFile(j), "{\n  \"timerRes\": true,\n  \"keepOpen\": null,\n  \"list\": [\n    1\n  ]\n}");
+  EXPECT_EQ(base::encodeFile(j),
+            "{\n  \"timerRes\": true,\n  \"keepOpen\": null,\n  \"list\": [\n    1\n  ]\n}");
 }
 
 TEST(JsonDecode, NamesExpectedAndActualTypes) {
@@ -53,7 +54,8 @@ TEST(JsonDecode, NamesExpectedAndActualTypes) {
     EXPECT_EQ(base::fromJson(base::decode(c.text).value, target).message(), c.error);
   }
   std::vector<std::string> names;
-  EXPECT_EQ(base::fromJson(Json::parse(R"(["a", 2])"), names).message(), "item 2: expected a string, got a number");
+  EXPECT_EQ(base::fromJson(Json::parse(R"(["a", 2])"), names).message(),
+            "item 2: expected a string, got a number");
   int n = 0;
   EXPECT_EQ(base::fromJson(Json::parse("1.5"), n).message(), "expected a whole number, got 1.5");
   EXPECT_FALSE(base::fromJson(Json::parse("-3"), n));
@@ -67,7 +69,8 @@ TEST(JsonDecode, RecordsFillPresentFieldsAndKeepTheRest) {
   EXPECT_TRUE(e.ok);
   ASSERT_TRUE(e.tags.has_value());
   EXPECT_EQ(e.tags->at(0), "x");
-  EXPECT_EQ(base::fromJson(Json::parse(R"({"name":7})"), e).message(), "\"name\": expected a string, got a number");
+  EXPECT_EQ(base::fromJson(Json::parse(R"({"name":7})"), e).message(),
+            "\"name\": expected a string, got a number");
 }
 
 TEST(JsonDecode, ReportsMalformedTextAndAcceptsInvalidUtf8) {

@@ -17,7 +17,10 @@ TEST(Utf, RoundTripsSurrogatePairsAndReplacesBrokenText) {
   EXPECT_FALSE(base::utf16Strict("a\xFF").has_value());
   EXPECT_FALSE(base::utf16Strict("\xED\xA0\x80").has_value());  // an encoded surrogate
   EXPECT_FALSE(base::utf16Strict("\xC0\xAF").has_value());      // an overlong slash
-  EXPECT_EQ(base::utf16("a\xFF" "b"), std::wstring(L"a\xFFFD" L"b"));
+  EXPECT_EQ(base::utf16("a\xFF"
+                        "b"),
+            std::wstring(L"a\xFFFD"
+                         L"b"));
   EXPECT_EQ(base::utf8(std::wstring(1, wchar_t(0xD800)) + L"x"), "\xEF\xBF\xBDx");
   EXPECT_EQ(base::validUtf8("ok\xE2\x82"), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -26,12 +26,17 @@ std::map<std::string, std::string> testFolders() {
 
 ScratchDir::ScratchDir(const std::string& name) : path_(testRoot() + "\\scratch\\" + name) {
   base::removeTree(path_);
-  if (base::Error e = base::makeDirs(path_)) throw std::runtime_error("scratch folder: " + e.message());
+  if (base::Error e = base::makeDirs(path_))
+    throw std::runtime_error("scratch folder: " + e.message());
 }
 
-ScratchDir::~ScratchDir() { base::removeTree(path_); }
+ScratchDir::~ScratchDir() {
+  base::removeTree(path_);
+}
 
-std::string ScratchDir::file(const std::string& name) const { return base::joinPath(path_, name); }
+std::string ScratchDir::file(const std::string& name) const {
+  return base::joinPath(path_, name);
+}
 
 EnvOverride::EnvOverride(std::string name, const std::string& value) : name_(std::move(name)) {
   had_ = GetEnvironmentVariableW(base::utf16(name_).c_str(), nullptr, 0) != 0;
@@ -45,7 +50,8 @@ EnvOverride::~EnvOverride() {
 
 void writeText(const std::string& path, const std::string& text) {
   base::makeDirs(base::dirOf(path));
-  if (base::Error e = base::writeFileAtomic(path, text)) throw std::runtime_error("write " + path + ": " + e.message());
+  if (base::Error e = base::writeFileAtomic(path, text))
+    throw std::runtime_error("write " + path + ": " + e.message());
 }
 
 std::string readText(const std::string& path) {

@@ -1,0 +1,103 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/datadir.h"
+#include "app/settings.h"
+#include "base/files.h"
+#include "base/utf.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using testsupport::readText;
+using testsupport::writeText;
+
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    app::updateSettings([](app::appSettings& s) { s = {}; });
+    base::removeTree(app::settingsPath());
+  }
+};
+
+TEST_F(SettingsFile, MissingKeysKeepDefaultsAndTheNextSaveWritesAllFive) {
+  writeText(app::settingsPath(), R"({"timerRes":true,"somethingNew":1})");
+  app::loadSettings();
+  const app::appSettings s = app::settingsSnapshot();
+  EXPECT_TRUE(s.timerRes);
+  EXPECT_FALSE(s.extraGames.has_value());
+  EXPECT_FALSE(s.keepOpen.has_value());
+  EXPECT_EQ(s.boostMode, "");
+  EXPECT_FALSE(s.autoBoost);
+
+  ASSERT_FALSE(app::saveSettings());
+  EXPECT_EQ(readText(app::settingsPath()),
+            "{\n  \"extraGames\": null,\n  \"timerRes\": true,\n  \"keepOpen\": null,\n"
+            "  \"boostMode\": \"\",\n  \"autoBoost\": false\n}");
+}
+
+TEST_F(SettingsFile, SavedListsAndTextRoundTrip) {
+  ASSERT_FALSE(app::updateSettings([](app::appSettings& s) {
+    s.keepOpen = std::vector<std::string>{"discord.exe"};
+    s.extraGames = std::vector<std::string>{};
+    s.boostMode = "pause";
+    s.autoBoost = true;
+  }));
+  EXPECT_NE(readText(app::settingsPath()).find("\"extraGames\": [],"), std::string::npos);
+  app::updateSettings([](app::appSettings& s) { s = {}; });
+  writeText(app::settingsPath(),
+            R"({"keepOpen":["discord.exe"],"extraGames":[],"boostMode":"pause","autoBoost":true})");
+  app::loadSettings();
+  const app::appSettings s = app::settingsSnapshot();
+  ASSERT_TRUE(s.keepOpen.has_value());
+  EXPECT_EQ(*s.keepOpen, std::vector<std::string>{"discord.exe"});
+  ASSERT_TRUE(s.extraGames.has_value());
+  EXPECT_TRUE(s.extraGames->empty());
+  EXPECT_EQ(s.boostMode, "pause");
+  EXPECT_TRUE(s.autoBoost);
+}
+
+TEST_F(SettingsFile, UndecodableFileIsKeptAsideAndNeverOverwritten) {
+  const std::string path = app::settingsPath();
+  for (const char* broken : {"{\"timerRes\": tru", "{\"timerRes\":\"yes\"}"}) {
+    writeText(path, broken);
+    app::loadSettings();
+    EXPECT_FALSE(base::pathExists(path)) << broken;
+    ASSERT_FALSE(app::saveSettings());
+    EXPECT_NE(readText(path).find("\"timerRes\": false"), std::string::npos);
+
+    // The broken original is still there under its new name.
+    bool found = false;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(base::utf16(path + ".bad-*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << broken;
+    do {
+      if (readText(base::joinPath(base::dirOf(path), base::utf8(data.cFileName))) == broken)
+        found = true;
+    } while (!found && FindNextFileW(find, &data));
+    FindClose(find);
+    EXPECT_TRUE(found) << broken;
+    base::removeTree(path);
+  }
+}
+
+TEST(DataDir, FallsBackToLocalAppDataWhenProgramDataCannotBeMade) {
+  testsupport::ScratchDir dir("datadir");
+  writeText(dir.file("blocker"), "a file where a folder should be");
+  testsupport::EnvOverride programData("ProgramData", dir.file("blocker\\sub"));
+  testsupport::EnvOverride local("LOCALAPPDATA", dir.file("local"));
+  const std::string chosen = app::chooseDataDir();
+  EXPECT_EQ(chosen, dir.file("local\\Tessarune\\Data"));
+  EXPECT_TRUE(base::isDir(chosen));
+}
+
+TEST(DataDir, UsesProgramDataFolderWhenItCanBeMade) {
+  testsupport::ScratchDir dir("datadir-ok");
+  testsupport::EnvOverride programData("ProgramData", dir.file("pd"));
+  EXPECT_EQ(app::chooseDataDir(), dir.file("pd\\Tessarune"));
+  EXPECT_TRUE(base::isDir(dir.file("pd\\Tessarune")));
+  EXPECT_EQ(app::logPath(), base::joinPath(app::dataDir(), "activity.log"));
+}
+
+}  // namespace
