@@ -1,0 +1,88 @@
+// The overview's hero: the ring, the meter and the texts that follow the tweak list.
+
+const ringLength = 2 * Math.PI * 52;
+let meterIds = null;
+
+function drawOverview() {
+  const avail = availableTweaks();
+  const total = avail.length;
+  const on = avail.filter((t) => t.on).length;
+
+  $('ring-on').textContent = String(on);
+  $('ring-of').textContent = `of ${total} on`;
+  $('ring-fill').style.strokeDashoffset = String(ringLength * (1 - (total ? on / total : 0)));
+  $('nav-tweaks').textContent = `${on}/${total}`;
+
+  $('meter-count').textContent = `${on} of ${total} tweaks on`;
+  $('meter-title').textContent = on === 0
+    ? 'Running stock Windows settings'
+    : on === total ? 'Every tweak is on' : `${count(on, 'tweak')} past stock Windows`;
+
+  const active = avail.filter((t) => t.on && !stockOn.has(t.id)).length;
+  $('status-text').textContent = active ? `${count(active, 'tweak')} active` : 'Stock Windows settings';
+  $('status-dot').classList.toggle('lit', active > 0);
+
+  const n = avail.filter((t) => t.recommended && !t.on).length;
+  $('hero-lede').textContent = n
+    ? `Optimize turns on ${count(n, 'recommended tweak')}. Every change saves your original setting, so you can undo it any time.`
+    : 'All recommended tweaks are on. Pick extra tweaks from the sidebar, or undo everything below.';
+  setLabel($('optimize'), n ? 'Optimize' : 'Optimized');
+
+  drawMeter(avail);
+}
+
+// One group of bars per category, one bar per available tweak. The first time, the bars
+// light up from left to right.
+function drawMeter(avail) {
+  const ids = avail.map((t) => t.id).join(' ');
+  const first = meterIds === null && avail.length > 0;
+  if (ids !== meterIds) {
+    meterIds = avail.length ? ids : null;
+    let position = 0;
+    const groups = categories.map((cat, c) => {
+      const bars = avail.filter((t) => t.cat === c).map((t) => {
+        const bar = el('span', 'bar');
+        bar.dataset.id = t.id;
+        if (first) {
+          bar.classList.add('waiting');
+          setTimeout(() => bar.classList.remove('waiting'), 120 + 35 * position);
+        }
+        position++;
+        return bar;
+      });
+      const group = el('button', 'meter-group', el('span', 'meter-bars', ...bars), el('span', 'meter-name', cat.name));
+      group.type = 'button';
+      group.title = cat.name;
+      group.addEventListener('click', () => go('cat' + c));
+      return group;
+    });
+    $('meter-groups').replaceChildren(...groups);
+  }
+  for (const bar of $('meter-groups').querySelectorAll('.bar')) {
+    const t = tweakById(bar.dataset.id);
+    bar.classList.toggle('lit', !!(t && t.on));
+  }
+}
+
+async function optimize(node) {
+  const todo = availableTweaks().filter((t) => t.recommended && !t.on);
+  if (!todo.length) {
+    toast('All recommended tweaks are already on');
+    return;
+  }
+  const answer = await confirmList('Apply recommended tweaks?', `These ${todo.length} tweaks will be turned on:`,
+    todo.map((t) => t.name), 'Apply');
+  if (answer !== 'yes') return;
+  if ($('restore-first').checked) {
+    const goOn = await restorePointFirst(
+      'To make restore points, turn on System Protection for your system drive in Windows. Tessarune still keeps its own backup of every setting it changes, so you can undo each one either way.');
+    if (!goOn) return;
+  }
+  await applyTweaks(todo.map((t) => t.id), node, 'Recommended tweaks applied', restartIntro);
+}
+
+function initOverview() {
+  $('ring-fill').style.strokeDasharray = String(ringLength);
+  $('optimize').addEventListener('click', () => optimize($('optimize')));
+  $('browse-presets').addEventListener('click', () => go('presets'));
+}

@@ -1,0 +1,106 @@
+// The presets page, and saving and loading setup files.
+
+async function loadPresets() {
+  if (!state.presets && !state.presetsError) $('preset-list').replaceChildren(el('p', 'loading', el('span', 'spinner'), 'Loading presets…'));
+  try {
+    state.presets = listOf(await call('presets'));
+    state.presetsError = '';
+  } catch (err) {
+    state.presets = null;
+    state.presetsError = message(err);
+  }
+  drawPresets();
+}
+
+// The tweaks of a preset that exist on this PC and are available.
+function presetTweaks(preset) {
+  return listOf(preset.tweaks).map(tweakById).filter((t) => t && t.available);
+}
+
+function drawPresets() {
+  const holder = $('preset-list');
+  if (state.presetsError) {
+    holder.replaceChildren(el('p', 'failed', state.presetsError));
+    return;
+  }
+  if (!state.presets) return;
+  holder.replaceChildren(el('div', 'presets', ...state.presets.map(presetCard)));
+}
+
+function presetCard(preset) {
+  const tweaks = presetTweaks(preset);
+  const on = tweaks.filter((t) => t.on).length;
+  const open = state.openPresets.has(preset.id);
+  const names = el('ul', 'preset-list' + (open ? '' : ' hidden'), ...tweaks.map((t) => el('li', null, t.name)));
+  const toggle = el('button', 'link', open ? 'Hide tweaks' : 'See tweaks');
+  toggle.type = 'button';
+  toggle.addEventListener('click', () => {
+    const nowOpen = names.classList.toggle('hidden') === false;
+    if (nowOpen) state.openPresets.add(preset.id);
+    else state.openPresets.delete(preset.id);
+    toggle.textContent = nowOpen ? 'Hide tweaks' : 'See tweaks';
+  });
+  const all = on === tweaks.length;
+  const apply = button(all ? 'All on' : 'Apply', all ? 'small' : 'primary small', (b) => applyPreset(preset, b));
+  apply.disabled = all;
+  return el('div', 'card',
+    el('h3', null, preset.name),
+    el('p', 'card-desc', preset.desc),
+    el('div', 'preset-bars', ...tweaks.map((t) => el('span', 'bar' + (t.on ? ' lit' : '')))),
+    el('div', null, toggle),
+    names,
+    el('div', 'preset-foot', el('span', 'muted', `${on} of ${tweaks.length} tweaks on`), apply));
+}
+
+async function applyPreset(preset, node) {
+  const off = presetTweaks(preset).filter((t) => !t.on);
+  const noted = off.filter((t) => t.note);
+  const restore = checkbox('Create a restore point first', true);
+  const answer = await confirmList(`Apply the ${preset.name} preset?`, `${count(off.length, 'tweak')} will be turned on:`,
+    off.map((t) => t.name), 'Apply preset', [
+      noted.length ? el('h4', null, 'Good to know') : null,
+      noted.length ? el('ul', null, ...noted.map((t) => el('li', null, el('strong', null, t.name), ': ', t.note))) : null,
+      restore.row,
+    ]);
+  if (answer !== 'yes') return;
+  if (restore.input.checked && !await restorePointFirst('Tessarune still keeps its own backup of every setting it changes.')) return;
+  await applyTweaks(off.map((t) => t.id), node, `${preset.name} preset applied`, restartIntro);
+}
+
+async function saveSetup(node) {
+  busy(node, true);
+  try {
+    const path = await call('exportSetup');
+    if (path) toast('Setup saved. Load it on another PC from Presets');
+  } catch (err) {
+    toast(message(err), true);
+  } finally {
+    busy(node, false);
+  }
+}
+
+async function loadSetup(node) {
+  let preview;
+  try {
+    preview = await call('importSetup');
+  } catch (err) {
+    toast(message(err), true);
+    return;
+  }
+  if (!preview || !preview.path) return;
+  const todo = listOf(preview.tweaks).map(tweakById).filter((t) => t && t.available && !t.on);
+  if (!todo.length) {
+    toast('Everything in that setup is already on');
+    return;
+  }
+  const answer = await confirmList(`Load setup: ${count(todo.length, 'tweak')}`, null, todo.map((t) => t.name), 'Turn these on');
+  if (answer !== 'yes') return;
+  await applyTweaks(todo.map((t) => t.id), node, 'Setup loaded', restartIntro);
+}
+
+pageLoaders.presets = loadPresets;
+
+function initPresets() {
+  $('save-setup').addEventListener('click', () => saveSetup($('save-setup')));
+  $('load-setup').addEventListener('click', () => loadSetup($('load-setup')));
+}
