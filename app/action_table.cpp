@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/shell_actions.h"
+#include "tweaks/actions.h"
 
 namespace app {
 
@@ -10,6 +11,10 @@ namespace {
 
 std::vector<ActionRow> buildTable() {
   return {
+      {"tweaks", tweaks::actionTweaks, Lock::locked},
+      {"setTweak", tweaks::actionSetTweak, Lock::locked},
+      {"applyMany", tweaks::actionApplyMany, Lock::locked},
+      {"undoMany", tweaks::actionUndoMany, Lock::locked},
       {"elevation", actionElevation, Lock::free},
       {"activity", actionActivity, Lock::free},
   };

@@ -1,0 +1,47 @@
+#include "tests/tweaks/engine_fixture.h"
+
+#include <windows.h>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "tests/support/fixtures.h"
+#include "tweaks/backups.h"
+#include "tweaks/catalogue.h"
+#include "tweaks/tweak_list.h"
+
+namespace tweaktest {
+
+namespace {
+void removeBackupFile() {
+  const std::string path = tweaks::backupFile();
+  if (base::isDir(path)) base::removeTree(path);
+  DeleteFileW(base::utf16(path).c_str());
+}
+}  // namespace
+
+void EngineTest::SetUp() {
+  tweaks::clearBackups();
+  removeBackupFile();
+  tweaks::setTweakList({});
+}
+
+void EngineTest::TearDown() {
+  tweaks::clearBackups();
+  removeBackupFile();
+  tweaks::setTweakList(tweaks::buildCatalogue());
+}
+
+tweaks::Tweak registryTweak(const std::string& id, std::vector<tweaks::RegChange> changes) {
+  tweaks::Tweak t;
+  t.ID = id;
+  t.Name = "Tweak " + id;
+  t.Changes = [changes] { return changes; };
+  return t;
+}
+
+std::string backupText() {
+  auto text = base::readFile(tweaks::backupFile());
+  return text.ok() ? text.value : "";
+}
+
+}  // namespace tweaktest

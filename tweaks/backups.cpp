@@ -1,0 +1,99 @@
+#include "tweaks/backups.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "app/datadir.h"
+#include "base/files.h"
+
+namespace tweaks {
+
+namespace {
+
+std::shared_mutex storeGuard;
+BackupMap& store() {
+  static BackupMap backups;
+  return backups;
+}
+
+// Callers hold the guard.
+base::Error saveLocked() {
+  const std::string path = backupFile();
+  if (base::Error e = base::makeDirs(base::dirOf(path))) return e;
+  base::Json doc = base::Json::object();
+  for (const auto& [key, entry] : store()) doc[key] = entry;  // std::map: sorted keys
+  return base::writeFileAtomic(path, base::encodeFile(doc));
+}
+
+}  // namespace
+
+void to_json(base::Json& j, const TweakBackup& b) {
+  j = base::Json::object();
+  if (b.Values.empty()) {
+    j["values"] = nullptr;
+  } else {
+    j["values"] = b.Values;
+  }
+  if (!b.Extra.empty()) j["extra"] = b.Extra;
+}
+
+base::Error decodeInto(const base::Json& raw, TweakBackup& b) {
+  if (raw.is_null()) return {};
+  if (!raw.is_object()) return base::typeMismatch("an object", raw);
+  if (base::Error e = base::decodeField(raw, "values", b.Values)) return e;
+  return base::decodeField(raw, "extra", b.Extra);
+}
+
+std::string backupFile() {
+  return base::joinPath(app::dataDir(), "backup.json");
+}
+
+void loadBackups() {
+  std::unique_lock guard(storeGuard);
+  store().clear();
+  const std::string path = backupFile();
+  auto text = base::readFile(path);
+  if (!text.ok()) return;
+  BackupMap loaded;
+  auto doc = base::decode(text.value);
+  if (!doc.ok() || base::fromJson(doc.value, loaded)) {
+    base::keepAside(path);
+    return;
+  }
+  store() = std::move(loaded);
+}
+
+base::Error saveBackups() {
+  std::unique_lock guard(storeGuard);
+  return saveLocked();
+}
+
+bool hasBackup(const std::string& key) {
+  std::shared_lock guard(storeGuard);
+  return store().count(key) != 0;
+}
+
+std::optional<TweakBackup> findBackup(const std::string& key) {
+  std::shared_lock guard(storeGuard);
+  auto it = store().find(key);
+  if (it == store().end()) return std::nullopt;
+  return it->second;
+}
+
+BackupMap backupsSnapshot() {
+  std::shared_lock guard(storeGuard);
+  return store();
+}
+
+base::Error changeBackups(const std::function<void(BackupMap&)>& change) {
+  std::unique_lock guard(storeGuard);
+  change(store());
+  return saveLocked();
+}
+
+void clearBackups() {
+  std::unique_lock guard(storeGuard);
+  store().clear();
+}
+
+}  // namespace tweaks

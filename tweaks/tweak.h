@@ -1,0 +1,47 @@
+// One switchable change and its operations. A tweak is registry-backed (Changes, maybe an
+// After hook) or function-backed (ApplyFn, UndoFn and StatusFn); every tweak is one of the two.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "tweaks/backups.h"
+#include "tweaks/registry.h"
+
+namespace tweaks {
+
+using ChangesFn = std::function<std::vector<RegChange>()>;
+using ApplyFunc = std::function<base::Error()>;
+using UndoFunc = std::function<base::Error(const std::optional<TweakBackup>&)>;
+using StatusFunc = std::function<bool()>;
+
+struct Tweak {
+  std::string ID;
+  std::string Name;
+  std::string Desc;
+  int Cat = 0;
+  bool Recommended = false;
+  std::string Note;
+  ChangesFn Changes;            // evaluated afresh on every use
+  std::function<void()> After;  // run after values were written or restored
+  ApplyFunc ApplyFn;
+  UndoFunc UndoFn;
+  StatusFunc StatusFn;
+
+  // Switches on, saving each value's earlier state once, before the first change.
+  base::Error Apply() const;
+  // Switches off: the saved state back, or Windows' defaults when nothing was saved.
+  base::Error Undo() const;
+  bool IsOn() const;
+  bool Available() const;
+  bool needsAdmin() const;
+  base::Error resetToDefaults() const;
+
+ private:
+  std::vector<RegChange> currentChanges() const;
+};
+
+}  // namespace tweaks
