@@ -141,6 +141,9 @@ Error decodeInto(const Json& raw, int& out) {
 Error decodeInto(const Json& raw, int64_t& out) {
   return decodeInteger(raw, out);
 }
+Error decodeInto(const Json& raw, uint32_t& out) {
+  return decodeInteger(raw, out);
+}
 Error decodeInto(const Json& raw, uint64_t& out) {
   return decodeInteger(raw, out);
 }

@@ -53,6 +53,7 @@ Error decodeInto(const Json& raw, bool& out);
 Error decodeInto(const Json& raw, std::string& out);
 Error decodeInto(const Json& raw, int& out);
 Error decodeInto(const Json& raw, int64_t& out);
+Error decodeInto(const Json& raw, uint32_t& out);
 Error decodeInto(const Json& raw, uint64_t& out);
 Error decodeInto(const Json& raw, double& out);
 

@@ -1,0 +1,44 @@
+#include "boost/closing.h"
+
+#include "app/settings.h"
+#include "boost/procs.h"
+
+namespace boost {
+
+namespace {
+
+killReport terminateAll(const std::vector<pick>& picks, killReport report = {}) {
+  std::vector<closeOutcome> outcomes;
+  for (const std::string& label : report.closed) outcomes.push_back({label, true});
+  for (const pick& p : picks) {
+    if (!terminate(p.pid)) continue;
+    outcomes.push_back({p.label, true});
+    report.count += 1;
+  }
+  std::vector<std::string> failed;
+  tallyOutcomes(outcomes, report.closed, failed);
+  return report;
+}
+
+}  // namespace
+
+nameSet settingsKeepSet() {
+  return keepSetOf(app::settingsSnapshot().keepOpen.value_or(std::vector<std::string>{}));
+}
+
+killReport killUnneededProcesses() {
+  return terminateAll(pickUnneeded(otherProcs(), settingsKeepSet()));
+}
+
+killReport closeEverythingElse() {
+  killReport report = killUnneededProcesses();
+  const nameSet keep = settingsKeepSet();
+  return terminateAll(pickEverythingElse(otherProcs(), windowsFolder(), exeNameOf, keep),
+                      std::move(report));
+}
+
+std::vector<boostTarget> boostTargetsFor(const nameSet& exclude, bool protectGames) {
+  return selectBoostTargets(otherProcs(), windowsFolder(), exeNameOf, exclude, protectGames);
+}
+
+}  // namespace boost

@@ -1,0 +1,45 @@
+#include "boost/ntdll.h"
+
+#include <windows.h>
+
+namespace boost::ntdll {
+
+namespace {
+
+// ntdll is mapped into every process, so it is looked up, never loaded.
+template <class Fn>
+Fn lookup(const char* name) {
+  HMODULE module = GetModuleHandleW(L"ntdll.dll");
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+using SetFn = LONG(WINAPI*)(ULONG, PVOID, ULONG);
+using VersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+
+}  // namespace
+
+int32_t querySystemInformation(uint32_t infoClass, void* buffer, uint32_t size) {
+  static const QueryFn fn = lookup<QueryFn>("NtQuerySystemInformation");
+  if (fn == nullptr) return kNotFound;
+  ULONG returned = 0;
+  return fn(infoClass, buffer, size, &returned);
+}
+
+int32_t setSystemInformation(uint32_t infoClass, void* buffer, uint32_t size) {
+  static const SetFn fn = lookup<SetFn>("NtSetSystemInformation");
+  if (fn == nullptr) return kNotFound;
+  return fn(infoClass, buffer, size);
+}
+
+std::optional<osVersion> rtlGetVersion() {
+  static const VersionFn fn = lookup<VersionFn>("RtlGetVersion");
+  if (fn == nullptr) return std::nullopt;
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof(info);  // 284: the extended form
+  if (fn(&info) != 0) return std::nullopt;
+  return osVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
+
+}  // namespace boost::ntdll
