@@ -1,0 +1,139 @@
+#include "tweaks/computed.h"
+
+#include <windows.h>
+
+#include <set>
+
+#include "base/text.h"
+#include "net/interfaces.h"
+#include "tweaks/windowed_opt.h"
+
+namespace tweaks {
+
+namespace {
+
+constexpr const char* kControlPath = "SYSTEM\\CurrentControlSet\\Control";
+constexpr const char* kSplitThreshold = "SvcHostSplitThresholdInKB";
+
+std::string interfaceKey(const std::string& guid) {
+  return std::string(net::kInterfacesPath) + "\\" + guid;
+}
+
+uint64_t installedMemoryKiB() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullTotalPhys / 1024;
+}
+
+}  // namespace
+
+std::vector<std::string> activeAdapterKeys() {
+  std::set<std::string> active;
+  for (const std::string& guid : net::activeInterfaces()) active.insert(base::lower(guid));
+  std::vector<std::string> keys;
+  for (const std::string& sub : subKeys("HKLM", kAdapterClassPath)) {
+    const std::string path = std::string(kAdapterClassPath) + "\\" + sub;
+    const std::string id = base::lower(readValue("HKLM", path, "NetCfgInstanceId").SZ);
+    if (!id.empty() && active.count(id)) keys.push_back(path);
+  }
+  return keys;
+}
+
+std::vector<RegChange> adapterPropertyChanges(const std::vector<std::string>& properties) {
+  std::vector<RegChange> changes;
+  for (const std::string& key : activeAdapterKeys())
+    for (const std::string& property : properties)
+      if (readValue("HKLM", key, property).Existed)
+        changes.push_back(sz("HKLM", key, property, "0"));
+  return changes;
+}
+
+std::vector<RegChange> windowedOptChanges() {
+  const std::string current = readValue("HKCU", kDirectXPrefsPath, kDirectXGlobalSettings).SZ;
+  return {sz("HKCU", kDirectXPrefsPath, kDirectXGlobalSettings, withWindowedOpt(current))};
+}
+
+std::vector<RegChange> nagleChanges() {
+  std::vector<RegChange> changes;
+  for (const std::string& guid : net::activeInterfaces()) {
+    changes.push_back(dw("HKLM", interfaceKey(guid), "TcpAckFrequency", 1));
+    changes.push_back(dw("HKLM", interfaceKey(guid), "TCPNoDelay", 1));
+  }
+  return changes;
+}
+
+std::vector<RegChange> dnsChanges() {
+  std::vector<RegChange> changes;
+  for (const std::string& guid : net::activeInterfaces())
+    changes.push_back(sz("HKLM", interfaceKey(guid), "NameServer", "1.1.1.1,1.0.0.1"));
+  return changes;
+}
+
+std::vector<RegChange> adapterPowerSaving() {
+  std::vector<RegChange> changes;
+  for (const std::string& key : activeAdapterKeys())
+    changes.push_back(dw("HKLM", key, "PnPCapabilities", 24));
+  return changes;
+}
+
+uint32_t svcHostThreshold(uint64_t memoryKiB) {
+  const uint64_t value = memoryKiB + 1048576;
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+std::vector<RegChange> svcHostChanges() {
+  return {dw("HKLM", kControlPath, kSplitThreshold, svcHostThreshold(installedMemoryKiB()))};
+}
+
+bool svcHostIsOn() {
+  const SavedValue v = readValue("HKLM", kControlPath, kSplitThreshold);
+  return v.Existed && v.Type == kRegDword && v.DW >= installedMemoryKiB();
+}
+
+int leadingNumber(const std::string& text) {
+  const std::string_view t = base::trim(text);
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  long long n = 0;
+  bool digits = false;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    digits = true;
+    if (n < 1000000000) n = n * 10 + (t[i] - '0');
+  }
+  if (!digits) return 0;
+  return static_cast<int>(negative ? -n : n);
+}
+
+bool applyMouseFromRegistry() {
+  auto number = [](const char* name) {
+    return leadingNumber(readValue("HKCU", "Control Panel\\Mouse", name).SZ);
+  };
+  int mouse[3] = {number("MouseThreshold1"), number("MouseThreshold2"), number("MouseSpeed")};
+  const std::string sensitivityText =
+      readValue("HKCU", "Control Panel\\Mouse", "MouseSensitivity").SZ;
+  const int sensitivity = base::trim(sensitivityText).empty() ? 10 : leadingNumber(sensitivityText);
+  // Windows reads the speed from the pointer argument; Wine reads the first argument, which
+  // Windows ignores for this call, so the speed goes in both.
+  if (sensitivity >= 1 && sensitivity <= 20)
+    SystemParametersInfoW(SPI_SETMOUSESPEED, sensitivity,
+                          reinterpret_cast<void*>(static_cast<intptr_t>(sensitivity)),
+                          SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  return SystemParametersInfoW(SPI_SETMOUSE, 0, mouse, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+}
+
+bool applyKeyboardFromRegistry() {
+  auto number = [](const char* name) {
+    return leadingNumber(readValue("HKCU", "Control Panel\\Keyboard", name).SZ);
+  };
+  const int delay = number("KeyboardDelay");
+  const int speed = number("KeyboardSpeed");
+  const bool speedSet = SystemParametersInfoW(SPI_SETKEYBOARDSPEED, speed, nullptr,
+                                              SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  const bool delaySet = SystemParametersInfoW(SPI_SETKEYBOARDDELAY, delay, nullptr,
+                                              SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  return speedSet && delaySet;
+}
+
+}  // namespace tweaks
