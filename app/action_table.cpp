@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/shell_actions.h"
+#include "boost/actions.h"
 #include "tweaks/actions.h"
 
 namespace app {
@@ -15,6 +16,11 @@ std::vector<ActionRow> buildTable() {
       {"setTweak", tweaks::actionSetTweak, Lock::locked},
       {"applyMany", tweaks::actionApplyMany, Lock::locked},
       {"undoMany", tweaks::actionUndoMany, Lock::locked},
+      {"closableApps", boost::actionClosableApps, Lock::free},
+      {"setKeepOpen", boost::actionSetKeepOpen, Lock::locked},
+      {"apps", boost::actionApps, Lock::free},
+      {"closeApps", boost::actionCloseApps, Lock::locked},
+      {"releaseMemory", boost::actionReleaseMemory, Lock::locked},
       {"elevation", actionElevation, Lock::free},
       {"activity", actionActivity, Lock::free},
   };
