@@ -1,0 +1,135 @@
+// Stands in for bcdedit: the elements of the running system's boot entry ({current}), for
+// /enum, /set and /deletevalue. The entry lives in bcdedit.json as "current": a list of
+// [element, value] pairs in the order /enum prints them.
+#include <set>
+
+#include "standin.h"
+
+using standin::Json;
+
+namespace {
+
+Json initialState() {
+  return Json{{"current",
+               {{"identifier", "{current}"},
+                {"device", "partition=C:"},
+                {"path", "\\WINDOWS\\system32\\winload.efi"},
+                {"description", "Windows 11"},
+                {"locale", "en-US"},
+                {"inherit", "{bootloadersettings}"},
+                {"recoverysequence", "{5a3b0f1e-8c2d-11ee-b9d1-0242ac120002}"},
+                {"displaymessageoverride", "Recovery"},
+                {"recoveryenabled", "Yes"},
+                {"isolatedcontext", "Yes"},
+                {"allowedinmemorysettings", "0x15000075"},
+                {"osdevice", "partition=C:"},
+                {"systemroot", "\\WINDOWS"},
+                {"resumeobject", "{5a3b0f1d-8c2d-11ee-b9d1-0242ac120002}"},
+                {"nx", "OptIn"},
+                {"bootmenupolicy", "Standard"}}}};
+}
+
+// Elements that hold a yes/no value; bcdedit prints them as "Yes" or "No".
+const std::set<std::string> kBooleans = {
+    "disabledynamictick", "useplatformclock", "useplatformtick", "recoveryenabled",
+    "isolatedcontext",    "quietboot",        "bootlog"};
+
+int fail(const std::string& text) {
+  standin::out(text + "\n");
+  return 1;
+}
+
+int done() {
+  standin::out("The operation completed successfully.\n");
+  return 0;
+}
+
+const char* const kUsage = "The parameter is incorrect.";
+
+bool currentEntry(const std::string& id) {
+  return standin::same(id, "{current}") || standin::same(id, "{default}");
+}
+
+int enumerate(const Json& state, const std::vector<std::string>& args) {
+  if (args.size() > 2 ||
+      (args.size() == 2 && !currentEntry(args[1]) && !standin::same(args[1], "active")))
+    return fail("The specified entry identifier is invalid.\n" + std::string(kUsage));
+  std::string text = "\nWindows Boot Loader\n-------------------\n";
+  for (const auto& pair : state["current"]) {
+    std::string name = pair[0];
+    name.resize(std::max<size_t>(name.size() + 1, 24), ' ');
+    text += name + pair[1].get<std::string>() + "\n";
+  }
+  standin::out(text);
+  return 0;
+}
+
+int set(Json& state, const std::vector<std::string>& args) {
+  if (args.size() != 4) return fail(kUsage);
+  if (!currentEntry(args[1]))
+    return fail("The specified entry identifier is invalid.\n" + std::string(kUsage));
+  const std::string name = standin::lower(args[2]);
+  std::string value = args[3];
+  if (kBooleans.count(name)) {
+    const std::string v = standin::lower(value);
+    if (v == "yes" || v == "on" || v == "true" || v == "1") {
+      value = "Yes";
+    } else if (v == "no" || v == "off" || v == "false" || v == "0") {
+      value = "No";
+    } else {
+      return fail(
+          "The integer data is not valid as specified.\nRun \"bcdedit /?\" for command line "
+          "assistance.\n" +
+          std::string(kUsage));
+    }
+  }
+  Json& entry = state["current"];
+  bool replaced = false;
+  for (auto& pair : entry)
+    if (pair[0] == name) {
+      pair[1] = value;
+      replaced = true;
+    }
+  if (!replaced) entry.push_back({name, value});
+  standin::saveState("bcdedit", state);
+  return done();
+}
+
+int deleteValue(Json& state, const std::vector<std::string>& args) {
+  if (args.size() != 3) return fail(kUsage);
+  if (!currentEntry(args[1]))
+    return fail("The specified entry identifier is invalid.\n" + std::string(kUsage));
+  Json& entry = state["current"];
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (entry[i][0] == standin::lower(args[2])) {
+      entry.erase(i);
+      standin::saveState("bcdedit", state);
+      return done();
+    }
+  }
+  return fail("An error has occurred setting the element data.\nElement not found.");
+}
+
+}  // namespace
+
+int main() {
+  const auto args = standin::arguments();
+  if (args.empty()) return fail(kUsage);
+  if (standin::toldToFail("bcdedit", standin::joined(args)))
+    return fail("The boot configuration data store could not be opened.\nAccess is denied.");
+  Json state = standin::loadState("bcdedit", initialState());
+  const std::string verb = standin::lower(args[0]);
+  try {
+    if (verb == "/enum" || verb == "-enum") return enumerate(state, args);
+    if (verb == "/set" || verb == "-set") return set(state, args);
+    if (verb == "/deletevalue" || verb == "-deletevalue") return deleteValue(state, args);
+  } catch (const std::exception&) {
+    return fail(
+        "The boot configuration data store could not be opened.\nThe system cannot find "
+        "the file specified.");
+  }
+  return fail(
+      "The command-line parameters are not valid.\nRun \"bcdedit /?\" for command line "
+      "assistance.\n" +
+      std::string(kUsage));
+}

@@ -1,0 +1,143 @@
+#include "standin.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+std::string toUtf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string text(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::wstring toUtf16(const std::string& text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string env(const wchar_t* name) {
+  wchar_t buffer[32768];
+  const DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+  return n > 0 && n < 32768 ? toUtf8(std::wstring(buffer, n)) : std::string();
+}
+
+std::string stateFolder() {
+  std::string folder = env(L"TESSARUNE_STANDINS");
+  if (!folder.empty()) return folder;
+  std::string data = env(L"ProgramData");
+  if (data.empty()) data = "C:\\ProgramData";
+  return data + "\\TessaruneStandins";
+}
+
+std::string statePath(const std::string& tool) {
+  return stateFolder() + "\\" + tool + ".json";
+}
+
+void write(DWORD which, const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  DWORD done = 0;
+  WriteFile(GetStdHandle(which), crlf.data(), static_cast<DWORD>(crlf.size()), &done, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> arguments() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(toUtf8(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool same(const std::string& a, const std::string& b) {
+  return lower(a) == lower(b);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && same(text.substr(0, prefix.size()), prefix);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+bool toldToFail(const std::string& tool, const std::string& command) {
+  std::stringstream entries(env(L"TESSARUNE_STANDIN_FAIL"));
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    const size_t space = entry.find(' ');
+    const std::string name = entry.substr(0, space);
+    const std::string start = space == std::string::npos ? "" : entry.substr(space + 1);
+    if (same(name, tool) && startsWith(command, start)) return true;
+  }
+  return false;
+}
+
+Json loadState(const std::string& tool, const Json& initial) {
+  std::ifstream in(toUtf16(statePath(tool)).c_str());
+  if (!in) return initial;
+  Json state = Json::parse(in, nullptr, false);
+  return state.is_discarded() ? initial : state;
+}
+
+void saveState(const std::string& tool, const Json& state) {
+  const std::wstring folder = toUtf16(stateFolder());
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  const std::wstring path = toUtf16(statePath(tool));
+  const std::wstring temp = path + L".tmp";
+  {
+    std::ofstream file(temp.c_str(), std::ios::binary | std::ios::trunc);
+    file << state.dump(2);
+  }
+  MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void out(const std::string& text) {
+  write(STD_OUTPUT_HANDLE, text);
+}
+void err(const std::string& text) {
+  write(STD_ERROR_HANDLE, text);
+}
+
+std::string newGuid() {
+  std::random_device device;
+  std::mt19937_64 random(device());
+  char text[37];
+  const uint64_t a = random(), b = random();
+  snprintf(text, sizeof(text), "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+           static_cast<unsigned>(a >> 16) & 0xffff, static_cast<unsigned>(a) & 0xfff,
+           static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3fff)),
+           static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return text;
+}
+
+}  // namespace standin

@@ -1,0 +1,43 @@
+// What every tool stand-in shares: its arguments, its state file, being told to fail, and
+// printing the way the real tool prints (CRLF line ends).
+//
+// State lives in "<tool>.json" in the folder named by TESSARUNE_STANDINS, or else in
+// %ProgramData%\TessaruneStandins, so each test can give the tools a state of its own.
+// TESSARUNE_STANDIN_FAIL lists commands that fail, separated by ";": each is a tool name,
+// optionally followed by the start of the command ("powercfg /setactive", "schtasks /change",
+// "powershell Disable-MMAgent"), compared without regard to letter case.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace standin {
+
+using Json = nlohmann::ordered_json;
+
+// The command line's arguments after the program name, as UTF-8.
+std::vector<std::string> arguments();
+
+std::string lower(std::string text);
+bool same(const std::string& a, const std::string& b);  // equal, ignoring ASCII letter case
+bool startsWith(const std::string& text, const std::string& prefix);  // ignoring letter case
+
+// The arguments joined with single spaces: what TESSARUNE_STANDIN_FAIL entries are matched
+// against, unless a tool passes a text of its own (PowerShell passes the script).
+std::string joined(const std::vector<std::string>& args);
+bool toldToFail(const std::string& tool, const std::string& command);
+
+// The tool's state: the saved file, or the initial state when there is none yet.
+Json loadState(const std::string& tool, const Json& initial);
+void saveState(const std::string& tool, const Json& state);
+
+// Standard output and standard error; "\n" becomes "\r\n".
+void out(const std::string& text);
+void err(const std::string& text);
+
+// A new random GUID in lower case, without braces.
+std::string newGuid();
+
+}  // namespace standin
