@@ -1,0 +1,218 @@
+// The page's frame against the program under Wine: helpers, search, filters and counts, the
+// keyboard, and the start-up overlay. Where an answer must have a given shape (a tweak list
+// with known texts, a start-up report with a file that is open), the page answers that call
+// itself; everything else goes to the program.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeBrowsers, startProgram, stopAll } from './harness.mjs';
+import { answer, callsOf, openInterface, release } from './page-support.mjs';
+import { fixtureTweaks } from './page-fixtures.mjs';
+
+after(stopAll);
+
+describe('the page frame', () => {
+  let program;
+  let page;
+  before(async () => {
+    program = await startProgram();
+    page = await openInterface(program.url, { answers: { tweaks: { result: fixtureTweaks } } });
+  });
+  after(async () => {
+    await closeBrowsers();
+    await program.stop();
+  });
+
+  test('the size helper formats bytes', async () => {
+    const cases = [
+      [0, '0 B'], [1023, '1023 B'], [1024, '1.0 KB'], [1536, '1.5 KB'], [10700000, '10 MB'],
+      [-5, '0 B'], [null, '0 B'], [5 * 1024 ** 4, '5.0 TB'], [2048 * 1024 ** 4, '2048 TB'],
+    ];
+    const got = await page.evaluate((list) => list.map(([n]) => size(n)), cases);
+    assert.deepEqual(got, cases.map(([, text]) => text));
+  });
+
+  test('an answer for an id that is not pending is ignored', async () => {
+    const alive = await page.evaluate(async () => {
+      window.__resolve(987654, { stray: true }, null);
+      return call('elevation');
+    });
+    assert.deepEqual(alive, { admin: true });
+  });
+
+  test('search for two words shows tweaks holding both and highlights nothing', async () => {
+    await page.click('.nav-item[data-page="presets"]');
+    await page.fill('#search', '  mouse  queue ');
+    assert.equal(await page.locator('#page-search').isVisible(), true);
+    assert.equal(await page.textContent('#search-title'), 'Results for “mouse  queue”');
+    assert.equal(await page.textContent('#search-lede'), '1 tweak found. Switch them on or off right here.');
+    assert.deepEqual(await page.locator('#search-results .card').evaluateAll((cards) => cards.map((c) => c.dataset.id)),
+      ['mousequeue']);
+    assert.equal(await page.locator('#search-results mark').count(), 0);
+    assert.equal(await page.textContent('#search-results .card-cat'), 'Gaming & latency');
+  });
+
+  test('a one-word search marks its first occurrence in name and description', async () => {
+    await page.fill('#search', 'MOUSE');
+    assert.equal(await page.textContent('#search-lede'), '3 tweaks found. Switch them on or off right here.');
+    const first = page.locator('#search-results .card[data-id="mouseaccel"]');
+    assert.deepEqual(await first.locator('mark').allTextContents(), ['mouse', 'mouse']);
+    assert.equal(await first.locator('.card-title').textContent(), 'Raw mouse input');
+    const named = page.locator('#search-results .card[data-id="mousequeue"]');
+    assert.deepEqual(await named.locator('mark').allTextContents(), ['Mouse', 'mouse']);
+  });
+
+  test('a search without matches says so, and emptying it goes back', async () => {
+    await page.fill('#search', 'zzz nothing');
+    assert.equal(await page.textContent('#search-lede'),
+      'No tweaks match. Try a shorter word, like “mouse”, “ads” or “xbox”.');
+    assert.equal(await page.locator('#search-results .card').count(), 0);
+    await page.focus('#search');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.inputValue('#search'), '');
+    assert.equal(await page.locator('#page-presets').isVisible(), true);
+  });
+
+  test('category filters and tab counts follow the tweak list', async () => {
+    await page.click('.nav-item[data-page="tweaks"]');
+    await page.locator('.page.showing .tab', { hasText: 'Gaming' }).click();
+    const cat = page.locator('#page-cat1');
+    assert.equal(await cat.locator('h1').textContent(), 'Gaming & latency');
+    assert.deepEqual(await cat.locator('.filter').allTextContents(), ['All 4', 'On 1', 'Off 2', 'No side effects 3']);
+    assert.deepEqual(await cat.locator('.tab .count').allTextContents(), ['0/0', '1/3', '0/0', '0/2', '0/0', '0/0']);
+    const shown = () => cat.locator('.card').evaluateAll((cards) => cards.map((c) => c.dataset.id));
+    assert.deepEqual(await shown(), ['mouseaccel', 'mousequeue', 'kbdqueue', 'rawmouse']);
+    const unavailable = cat.locator('.card[data-id="rawmouse"]');
+    assert.equal(await unavailable.locator('.switch').isDisabled(), true);
+    assert.deepEqual(await unavailable.locator('.tag').allTextContents(), ['Not on this PC']);
+    assert.deepEqual(await cat.locator('.card[data-id="kbdqueue"] .tag').allTextContents(),
+      ['Advanced', 'Can drop keys on old keyboards']);
+    assert.deepEqual(await cat.locator('.card[data-id="mouseaccel"] .tag').allTextContents(), ['Recommended']);
+    assert.deepEqual(await cat.locator('.card.on').evaluateAll((cards) => cards.map((c) => c.dataset.id)), ['mousequeue']);
+    await cat.locator('.filter', { hasText: /^On \d+$/ }).click();
+    assert.deepEqual(await shown(), ['mousequeue']);
+    await cat.locator('.filter', { hasText: /^Off \d+$/ }).click();
+    assert.deepEqual(await shown(), ['mouseaccel', 'kbdqueue']);
+    await cat.locator('.filter', { hasText: 'No side effects' }).click();
+    assert.deepEqual(await shown(), ['mouseaccel', 'mousequeue', 'rawmouse']);
+    await page.locator('.page.showing .tab', { hasText: 'Performance' }).click();
+    assert.equal(await page.locator('#page-cat0 .empty').textContent(), 'Nothing here with this filter.');
+    assert.equal(await page.textContent('#nav-tweaks'), '1/5');
+  });
+
+  test('Undo all where nothing is backed or on refreshes and says so', async () => {
+    await page.locator('.page.showing .tab', { hasText: 'Privacy' }).click();
+    const before = (await callsOf(page, 'tweaks')).length;
+    await page.locator('#page-cat3 button', { hasText: 'Undo all' }).click();
+    await page.locator('.toast', { hasText: "Back to Windows' default settings" }).waitFor();
+    assert.equal((await callsOf(page, 'tweaks')).length, before + 1);
+    assert.deepEqual(await callsOf(page, 'setTweak'), []);
+    assert.deepEqual(await callsOf(page, 'undoMany'), []);
+  });
+
+  test('Escape with a dialog open cancels it and keeps full screen', async () => {
+    await page.keyboard.press('F11');
+    await page.locator('html.fullscreen').waitFor({ state: 'attached' });
+    assert.deepEqual(await callsOf(page, 'fullscreen'), [[true]]);
+    await answer(page, 'revertPreview', {
+      result: { tweaks: 2, gameOptions: 0, dns: true, fortnite: false, fortniteRunning: false, timer: false, nvidia: false, potato: 1, unsaved: 1, total: 5 },
+    });
+    await page.click('#revert-all');
+    const box = page.locator('.dialog');
+    await box.waitFor();
+    assert.equal(await box.locator('.dialog-title').textContent(), 'Revert everything?');
+    assert.deepEqual(await box.locator('li').allTextContents(), [
+      '2 tweaks, back to your original settings',
+      "1 tweak whose originals weren't saved, back to Windows' default settings",
+      'your DNS',
+      'Potato graphics in 1 game',
+    ]);
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+    assert.deepEqual(await callsOf(page, 'revertAll'), []);
+    assert.equal(await page.textContent('#fullscreen-label'), 'Exit full screen');
+    assert.deepEqual(await callsOf(page, 'fullscreen'), [[true]]);
+    // With no dialog open, Escape leaves full screen.
+    await page.keyboard.press('Escape');
+    await page.locator('html.fullscreen').waitFor({ state: 'detached' });
+    assert.equal(await page.textContent('#fullscreen-label'), 'Full screen');
+    assert.deepEqual(await callsOf(page, 'fullscreen'), [[true], [false]]);
+  });
+
+  test('a failed call becomes a bad toast with the program\'s message', async () => {
+    await page.click('.nav-item[data-page="home"]');
+    await answer(page, 'releaseMemory', { error: 'the memory lists could not be read' });
+    await page.click('#memory-run');
+    await page.locator('.toast.bad', { hasText: 'the memory lists could not be read' }).waitFor();
+    assert.equal(await page.locator('#memory-run').isDisabled(), false);
+  });
+});
+
+describe('the start-up overlay', () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+  });
+  after(async () => {
+    await closeBrowsers();
+    await program.stop();
+  });
+
+  const report = (removed, kept) => ({
+    cleanup: { removed, kept, renamed: '' },
+    update: { current: '3.9.3', latest: '3.9.3', available: false, notes: '', size: 0 },
+  });
+
+  async function overlayFor(result) {
+    const page = await openInterface(program.url, { answers: { startupCheck: { hold: true } }, settle: false });
+    assert.equal(await page.locator('#overlay .step-title').first().textContent(), 'Removing old versions');
+    await release(page, 'startupCheck', { result });
+    return page;
+  }
+
+  const cases = [
+    {
+      what: 'a kept copy that is open shows the clean-up step although nothing was removed',
+      removed: [], kept: ['Tessarune 3.8.0.exe (open right now)', 'Tessarune 9.0.0.exe (newer than this one)'],
+      title: 'No old versions found', detail: 'Close Tessarune 3.8.0.exe to remove it too',
+    },
+    {
+      what: 'several open copies are named together',
+      removed: ['Tessarune 3.1.0.exe (old version)'], kept: ['A.exe (open right now)', 'B.exe (open right now)'],
+      title: 'Removed 1 old version', detail: 'Close A.exe, B.exe to remove them too',
+    },
+    {
+      what: 'removed copies are listed by name',
+      removed: ['Tessarune 3.1.0.exe (old version)', 'Tessarune.exe.crdownload (unfinished download)'], kept: [],
+      title: 'Removed 2 old versions', detail: 'Tessarune 3.1.0.exe, Tessarune.exe.crdownload',
+    },
+  ];
+  for (const c of cases) {
+    test(c.what, async () => {
+      const page = await overlayFor(report(c.removed, c.kept));
+      const step = page.locator('#step-cleanup');
+      assert.equal(await step.isVisible(), true);
+      assert.equal(await step.locator('.step-title').textContent(), c.title);
+      assert.equal(await step.locator('.step-detail').textContent(), c.detail);
+      assert.equal(await page.textContent('#step-update .step-title'), "You're up to date");
+      // Without an update the overlay goes away by itself.
+      await page.locator('#overlay').waitFor({ state: 'detached', timeout: 5000 });
+    });
+  }
+
+  test('nothing removed and nothing open hides the step; an update keeps the overlay', async () => {
+    const page = await overlayFor({
+      cleanup: { removed: null, kept: null, renamed: '' },
+      update: { current: '3.9.3', latest: '3.9.4', available: true, notes: 'Faster boost\nFixes', size: 1 },
+    });
+    assert.equal(await page.locator('#step-cleanup').isVisible(), false);
+    assert.equal(await page.textContent('#step-update .step-title'), 'A new BETA is available');
+    assert.equal(await page.textContent('#step-update .step-detail'), 'Faster boost');
+    assert.equal(await page.locator('#update-badge').isVisible(), true);
+    await page.waitForTimeout(1800);
+    assert.equal(await page.locator('#overlay').isVisible(), true);
+    await page.click('#overlay-later');
+    await page.locator('#overlay').waitFor({ state: 'detached' });
+    assert.equal(await page.locator('#update-banner').isVisible(), true);
+    assert.equal(await page.textContent('#banner-notes'), 'Faster boost\nFixes');
+  });
+});

@@ -1,0 +1,58 @@
+// Screenshots of the overview, a category page and a dialog at the two window sizes people
+// use most, saved under the build folder's e2e-artifacts for checking the look by eye; each
+// also checks that nothing runs sideways or is cut off.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeBrowsers, sleep, startProgram, stopAll, waitFor } from './harness.mjs';
+import { answer, layoutFaults, openInterface, screenshot } from './page-support.mjs';
+
+after(stopAll);
+
+// The meter's bars light up one after another when it is first built.
+const meterLit = (page) => waitFor('the meter to light up',
+  () => page.evaluate(() => !document.querySelector('.bar.waiting')));
+
+describe('the look', () => {
+  let program;
+  after(async () => {
+    await closeBrowsers();
+    await program?.stop();
+  });
+
+  for (const [width, height] of [[1120, 760], [1600, 1000]]) {
+    test(`overview, category page and dialog at ${width} × ${height}`, async () => {
+      program ??= await startProgram();
+      const page = await openInterface(program.url, { width, height });
+      await meterLit(page);
+      await sleep(1500); // a few monitor samples for the graphs
+      await screenshot(page, 'overview');
+      assert.deepEqual(await layoutFaults(page), []);
+
+      await page.click('.nav-item[data-page="tweaks"]');
+      await page.locator('#page-cat0 .tab').first().waitFor();
+      await sleep(300); // the page's fade-in
+      await screenshot(page, 'category');
+      assert.deepEqual(await layoutFaults(page), []);
+      assert.equal(await page.locator('#page-cat0 .grid').evaluate((g) => getComputedStyle(g).gridTemplateColumns.split(' ').length),
+        width >= 1400 ? 3 : 2);
+
+      await page.click('.nav-item[data-page="home"]');
+      await page.click('#optimize');
+      const box = page.locator('.dialog');
+      const opened = await box.waitFor({ timeout: 3000 }).then(() => true, () => false);
+      if (!opened) {
+        // Every recommended tweak is on already: show the revert dialog instead.
+        await answer(page, 'revertPreview', {
+          result: { tweaks: 4, gameOptions: 2, dns: true, fortnite: true, fortniteRunning: true, timer: true, nvidia: true, potato: 2, unsaved: 1, total: 13 },
+        });
+        await page.click('#revert-all');
+        await box.waitFor();
+      }
+      await sleep(300);
+      await screenshot(page, 'dialog');
+      assert.deepEqual(await layoutFaults(page), []);
+      await page.keyboard.press('Escape');
+      await box.waitFor({ state: 'detached' });
+    });
+  }
+});
