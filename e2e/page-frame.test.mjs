@@ -145,6 +145,35 @@ describe('the page frame', () => {
     await page.locator('.toast.bad', { hasText: 'the memory lists could not be read' }).waitFor();
     assert.equal(await page.locator('#memory-run').isDisabled(), false);
   });
+
+  test('checking for updates shows the banner, or says there is none', async () => {
+    const info = (available) => ({ current: '3.9.3', latest: available ? '3.9.4' : '3.9.3', available, notes: 'One\nTwo\nThree\nFour\nFive', size: 5 });
+    await page.click('.nav-item[data-page="presets"]');
+    await answer(page, 'checkUpdate', { result: info(true) });
+    await page.click('#check-update');
+    await page.locator('#update-banner').waitFor();
+    assert.equal(await page.locator('#page-home').isVisible(), true);
+    assert.equal(await page.textContent('#banner-notes'), 'One\nTwo\nThree\nFour');
+    assert.equal(await page.locator('#update-badge').isVisible(), true);
+    assert.equal(await page.textContent('#check-label'), 'Check for updates');
+
+    await answer(page, 'installUpdate', { error: 'the download did not match its checksum' });
+    await page.click('#banner-update');
+    await page.locator('.toast.bad', { hasText: 'the download did not match its checksum' }).waitFor();
+    assert.equal(await page.textContent('#banner-update'), 'Update now');
+    assert.equal(await page.locator('#banner-update').isEnabled(), true);
+
+    await answer(page, 'checkUpdate', { result: info(false) });
+    await page.click('#check-update');
+    await page.locator('.toast', { hasText: "You're on the latest BETA" }).waitFor();
+    assert.equal(await page.locator('#update-banner').isVisible(), false);
+    assert.equal(await page.locator('#update-badge').isVisible(), false);
+
+    await answer(page, 'checkUpdate', { error: 'the update service did not answer' });
+    await page.click('#check-update');
+    await page.locator('.toast.bad', { hasText: 'the update service did not answer' }).waitFor();
+    assert.equal(await page.textContent('#check-label'), 'Check for updates');
+  });
 });
 
 describe('the start-up overlay', () => {

@@ -52,6 +52,8 @@ function drawMeter(avail) {
       });
       const group = el('button', 'meter-group', el('span', 'meter-bars', ...bars), el('span', 'meter-name', cat.name));
       group.type = 'button';
+      // Wider groups for categories with more tweaks, but room for every name.
+      group.style.flexGrow = String(Math.max(bars.length, 8));
       group.title = cat.name;
       group.addEventListener('click', () => go('cat' + c));
       return group;
