@@ -4,6 +4,7 @@
 
 #include "app/shell_actions.h"
 #include "boost/actions.h"
+#include "maint/actions.h"
 #include "tweaks/actions.h"
 
 namespace app {
@@ -12,6 +13,8 @@ namespace {
 
 std::vector<ActionRow> buildTable() {
   return {
+      {"usage", maint::actionUsage, Lock::free},
+      {"system", maint::actionSystem, Lock::free},
       {"tweaks", tweaks::actionTweaks, Lock::locked},
       {"setTweak", tweaks::actionSetTweak, Lock::locked},
       {"applyMany", tweaks::actionApplyMany, Lock::locked},
@@ -22,6 +25,10 @@ std::vector<ActionRow> buildTable() {
       {"closeApps", boost::actionCloseApps, Lock::locked},
       {"releaseMemory", boost::actionReleaseMemory, Lock::locked},
       {"elevation", actionElevation, Lock::free},
+      {"runAsAdmin", actionRunAsAdmin, Lock::free},
+      {"fullscreen", actionFullscreen, Lock::free},
+      {"openURL", actionOpenURL, Lock::free},
+      {"openDiscord", actionOpenDiscord, Lock::free},
       {"activity", actionActivity, Lock::free},
   };
 }

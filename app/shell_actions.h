@@ -6,6 +6,10 @@
 namespace app {
 
 base::Reply actionElevation(const base::RawArgs& raw);
+base::Reply actionRunAsAdmin(const base::RawArgs& raw);
+base::Reply actionFullscreen(const base::RawArgs& raw);
+base::Reply actionOpenURL(const base::RawArgs& raw);
+base::Reply actionOpenDiscord(const base::RawArgs& raw);
 base::Reply actionActivity(const base::RawArgs& raw);
 
 }  // namespace app

@@ -1,0 +1,21 @@
+// Tessarune's entry point.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/page.h"
+#include "app/program.h"
+#include "app/startup.h"
+#include "base/utf.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  std::vector<std::string> args;
+  int count = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(base::utf8(argv[i]));
+    LocalFree(argv);
+  }
+  return app::runProgram(args, app::elevated(), app::pageHtml());
+}

@@ -1,0 +1,53 @@
+// The program's top-level Win32 window with its message loop and the queue through which other
+// threads hand work to the window thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+struct HWND__;
+
+namespace app {
+
+struct WindowOptions {
+  std::string title;
+  int width = 0;
+  int height = 0;
+  std::string dataFolder;  // the web view's user-data folder
+};
+
+class NativeWindow {
+ public:
+  // Creates the window centred on the primary screen; check window() for success.
+  explicit NativeWindow(const WindowOptions& options);
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  HWND__* window() const { return window_; }
+  void setMinimumSize(int width, int height);
+  void setSize(int width, int height);
+  // The line the client area shows.
+  void setStatus(const std::string& text);
+  void run();
+  void dispatch(std::function<void()> fn);
+  void terminate();
+  void destroy();
+
+  // The window procedure's work for this window (WPARAM, LPARAM and LRESULT in Win32 terms).
+  long long handleMessage(HWND__* window, unsigned message, unsigned long long wparam,
+                          long long lparam);
+
+ private:
+  void runQueued();
+
+  HWND__* window_ = nullptr;
+  int minWidth_ = 0, minHeight_ = 0;
+  std::wstring status_;
+  std::mutex queueLock_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace app

@@ -1,0 +1,117 @@
+#include "app/single_instance.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/program.h"
+#include "base/handle.h"
+#include "base/text.h"
+#include "base/utf.h"
+#include "update/copies.h"
+#include "update/version.h"
+
+namespace app {
+
+namespace {
+
+// Held for the life of the process; the system releases it when the process ends.
+HANDLE instanceMutex = nullptr;
+
+void raiseOtherCopy() {
+  for (const wchar_t* title : {L"Tessarune BETA", L"Tessarune"}) {
+    if (HWND other = FindWindowW(nullptr, title)) {
+      // A cross-process ShowWindow waits for the other window's thread; the async form does not.
+      ShowWindowAsync(other, SW_RESTORE);
+      SetForegroundWindow(other);
+      return;
+    }
+  }
+}
+
+std::string processImage(DWORD pid) {
+  base::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  wchar_t buffer[32768];
+  DWORD size = static_cast<DWORD>(std::size(buffer));
+  if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) return {};
+  return base::utf8(std::wstring_view(buffer, size));
+}
+
+std::string cleanPath(const std::string& path) {
+  const std::wstring wide = base::utf16(path);
+  wchar_t buffer[32768];
+  const DWORD n =
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
+  if (n == 0 || n >= std::size(buffer)) return path;
+  return base::utf8(std::wstring_view(buffer, n));
+}
+
+std::string windowsFolder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const UINT n = GetWindowsDirectoryW(buffer, static_cast<UINT>(std::size(buffer)));
+  if (n == 0 || n >= std::size(buffer)) return "C:\\Windows";
+  return base::utf8(std::wstring_view(buffer, n));
+}
+
+long long fileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(base::utf16(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void closeProcess(DWORD pid) {
+  base::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+  if (!process) return;
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 3000);
+}
+
+}  // namespace
+
+bool claimSingleInstance(int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kInstanceMutex);
+    const DWORD error = GetLastError();
+    if (mutex && error != ERROR_ALREADY_EXISTS) {
+      instanceMutex = mutex;
+      return true;
+    }
+    if (mutex) CloseHandle(mutex);
+    if (error != ERROR_ALREADY_EXISTS || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  raiseOtherCopy();
+  return false;
+}
+
+void closeOldInstances(const std::string& ownPath) {
+  base::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  const std::string own = cleanPath(ownPath);
+  const std::string windows = base::lower(windowsFolder());
+  const DWORD self = GetCurrentProcessId();
+  std::set<std::string> seen;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    const DWORD pid = entry.th32ProcessID;
+    if (pid == self || pid <= 4) continue;
+    const std::string path = processImage(pid);
+    if (path.empty() || base::equalFold(cleanPath(path), own)) continue;
+    if (!seen.insert(base::lower(path)).second) continue;
+    const long long size = fileSize(path);
+    if (size < update::kMinCopySize || size > update::kMaxCopySize) continue;
+    if (base::lower(path).starts_with(windows)) continue;
+    const auto version = update::tessaruneVersionOf(path);
+    if (!version || update::newer(*version, kVersion)) continue;
+    closeProcess(pid);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#include "app/startup.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/bridge.h"
+#include "app/program.h"
+#include "app/settings.h"
+#include "app/single_instance.h"
+#include "app/webview_dir.h"
+#include "app/window_host.h"
+#include "app/winhelpers.h"
+#include "base/text.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kNeedsAdmin =
+    "Tessarune needs administrator rights to change system settings.\n\n"
+    "Right-click Tessarune.exe and choose \"Run as administrator\".";
+constexpr const char* kNeedsRuntime =
+    "Tessarune needs the Microsoft Edge WebView2 Runtime, which isn't installed on this PC.\n\n"
+    "Open Microsoft's download page now?";
+constexpr const char* kRuntimeDownload =
+    "https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
+
+// Clears the global host and closes the window however the entry point returns.
+struct HostGuard {
+  WindowShell& host;
+  ~HostGuard() {
+    setWindowHost(nullptr);
+    host.destroy();
+  }
+};
+
+}  // namespace
+
+int instanceWaitMs(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--updated") != args.end() ? 15000 : 0;
+}
+
+int scalePercent() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto getDpi = user32 ? reinterpret_cast<GetDpiForSystemFn>(
+                             reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")))
+                       : nullptr;
+  const UINT dpi = getDpi ? getDpi() : 0;
+  return dpi ? static_cast<int>(dpi * 100 / 96) : 100;
+}
+
+int runProgram(const std::vector<std::string>& args, bool elevated, std::string_view pageHtml) {
+  // The calling thread is the window thread from here to the end; C++ threads are always
+  // operating-system threads, so there is nothing to pin.
+  if (!elevated) {
+    messageBox(kNeedsAdmin, "Tessarune", MB_ICONWARNING | MB_OK);
+    return 1;
+  }
+  const int wait = instanceWaitMs(args);
+  if (auto path = exePath(); path.ok()) closeOldInstances(path.value);
+  if (!claimSingleInstance(wait)) return 0;
+
+  // Background tasks start here, in this order: the start-up clean-up of old copies, the
+  // game watcher, the boost guard.
+
+  // Persisted state loads here, in this order: the boost session, the tweak backups, then:
+  loadSettings();
+  // When the settings ask for it, the timer resolution is switched on again here.
+
+  const int percent = scalePercent();
+  WindowOptions options;
+  options.dataFolder = webViewDataDir();
+  options.title = kWindowTitle;
+  options.width = percent * 1120 / 100;
+  options.height = percent * 760 / 100;
+  std::unique_ptr<WindowShell> host = createWindowShell(options);
+  if (!host) {
+    if (messageBox(kNeedsRuntime, "Tessarune", MB_ICONWARNING | MB_YESNO) == IDYES)
+      openURL(kRuntimeDownload);
+    return 1;
+  }
+  setWindowHost(host.get());
+  HostGuard guard{*host};
+
+  host->setSize(percent * 940 / 100, percent * 620 / 100, true);
+  bindInvoke(*host);
+  host->init(base::strf("window.TESSARUNE_VERSION=%s;", base::quote(kVersion).c_str()));
+  host->setHtml(std::string(pageHtml));
+  host->run();
+
+  // Shutdown: a boost that left processes suspended is ended here, before the window goes.
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The program's start and end: the order in which it checks, claims, loads, opens its window
+// and shuts down.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// The whole life of the program after the elevation flag is known; returns the exit code.
+// args are the command-line arguments after the program name.
+int runProgram(const std::vector<std::string>& args, bool elevated, std::string_view pageHtml);
+
+// The single-instance wait: 15 s when started by an update ("--updated" anywhere), else none.
+int instanceWaitMs(const std::vector<std::string>& args);
+
+// The system's DPI as a percentage of 96, or 100 when the system cannot say.
+int scalePercent();
+
+}  // namespace app

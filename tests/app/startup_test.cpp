@@ -1,0 +1,97 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/startup.h"
+#include "base/files.h"
+#include "base/utf.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// Every text of a window and its children, one after another.
+std::string textsOf(HWND window) {
+  std::wstring all;
+  auto append = [](HWND w, LPARAM out) -> BOOL {
+    wchar_t text[1024];
+    GetWindowTextW(w, text, 1024);
+    reinterpret_cast<std::wstring*>(out)->append(text).append(L"\n");
+    return TRUE;
+  };
+  append(window, reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(window, append, reinterpret_cast<LPARAM>(&all));
+  return base::utf8(all);
+}
+
+// Closes the first message box captioned "Tessarune" that appears and returns what it said.
+class MessageBoxCloser {
+ public:
+  MessageBoxCloser()
+      : thread_([this] {
+          for (int i = 0; i < 200 && !done_; ++i) {
+            if (HWND box = FindWindowW(L"#32770", L"Tessarune")) {
+              text_ = textsOf(box);
+              PostMessageW(box, WM_COMMAND, IDOK, 0);
+              return;
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~MessageBoxCloser() { text(); }
+  std::string text() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::string text_;
+  std::thread thread_;
+};
+
+std::vector<std::string> filesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(base::utf16(folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = base::utf8(found.cFileName);
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      for (const auto& inner : filesUnder(folder + "\\" + name))
+        names.push_back(name + "\\" + inner);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+TEST(Startup, WithoutAdministratorRightsOnlyTheMessageBoxAppearsAndNothingIsWritten) {
+  const std::string data = base::getEnv("ProgramData");
+  const auto before = filesUnder(data);
+  int code = -1;
+  std::string said;
+  {
+    MessageBoxCloser closer;
+    code = app::runProgram({"--updated"}, false, "<html></html>");
+    said = closer.text();
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("Tessarune needs administrator rights to change system settings."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("choose \"Run as administrator\"."), std::string::npos) << said;
+  EXPECT_EQ(filesUnder(data), before);
+}
+
+TEST(Startup, OnlyUpdatedAnywhereInTheArgumentsMakesTheInstanceWait) {
+  EXPECT_EQ(app::instanceWaitMs({}), 0);
+  EXPECT_EQ(app::instanceWaitMs({"--foo", "--updated"}), 15000);
+  EXPECT_EQ(app::instanceWaitMs({"--UPDATED", "updated"}), 0);
+}
+
+}  // namespace
