@@ -1,0 +1,158 @@
+// Starts Tessarune under Wine and Debian's Chromium for the browser tests, and always ends
+// every process it started.
+//
+//   const program = await startProgram();          // waits until the page answers
+//   const { page } = await openPage(program.url);  // headless Chromium on the interface
+//   ...
+//   await closeBrowsers(); await program.stop();   // or stopAll() in an after hook
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const build = process.env.TESSARUNE_BUILD || path.resolve(import.meta.dirname, '..', 'build');
+export const prefix = process.env.TESSARUNE_PREFIX || path.join(build, 'wine', 'test-prefix');
+export const dataFolder = path.join(prefix, 'drive_c', 'ProgramData', 'Tessarune');
+export const urlFile = path.join(dataFolder, 'bridge-url');
+
+export const wineEnv = {
+  ...process.env,
+  WINEPREFIX: prefix,
+  HOME: path.join(build, 'wine', 'home'),
+  XDG_DATA_HOME: path.join(build, 'wine', 'home', '.local', 'share'),
+  WINEDLLOVERRIDES: 'mscoree,mshtml,winemenubuilder.exe=d',
+  WINEDEBUG: '-all',
+};
+
+const programs = new Set();
+const browsers = new Set();
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, check, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Runs a program of ours under Wine; the result can be waited on and stopped.
+export function runWine(args) {
+  const child = spawn('wine', args, { env: wineEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', () => {});
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const proc = {
+    child,
+    exited,
+    running: true,
+    output: () => output,
+    async stop() {
+      if (proc.running) child.kill('SIGKILL');
+      await exited;
+    },
+  };
+  exited.then(() => { proc.running = false; programs.delete(proc); });
+  programs.add(proc);
+  return proc;
+}
+
+// Starts Tessarune.exe with the arguments and waits until its interface answers. Pass
+// { ready: false } to start it without waiting (for a copy that is expected to wait or exit).
+export async function startProgram(args = [], { ready = true } = {}) {
+  if (ready) fs.rmSync(urlFile, { force: true });
+  const proc = runWine(['T:\\Tessarune.exe', ...args]);
+  if (!ready) return proc;
+  try {
+    proc.url = await waitForAddress(proc);
+  } catch (err) {
+    await proc.stop();
+    throw err;
+  }
+  return proc;
+}
+
+// Waits for bridge-url, then for the page behind it to answer.
+export async function waitForAddress(proc, ms = 30000) {
+  const url = await waitFor('the interface address', () => {
+    if (proc && !proc.running) throw new Error('the program ended before its interface was up');
+    try {
+      return fs.readFileSync(urlFile, 'utf8').trim();
+    } catch {
+      return '';
+    }
+  }, ms);
+  await waitFor('the interface to answer', async () => {
+    try {
+      return (await fetch(url)).ok;
+    } catch {
+      return false;
+    }
+  }, ms);
+  return url;
+}
+
+// A fresh headless Chromium with the page open at the address; the interface's bridge is live
+// once the page has loaded.
+export async function openPage(url) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessarune-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+  const entry = { context, profile };
+  browsers.add(entry);
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url);
+  return { context, page };
+}
+
+export async function closeBrowsers() {
+  for (const entry of browsers) {
+    await entry.context.close().catch(() => {});
+    fs.rmSync(entry.profile, { recursive: true, force: true });
+  }
+  browsers.clear();
+}
+
+export async function stopAll() {
+  await closeBrowsers();
+  for (const proc of [...programs]) await proc.stop();
+}
+
+// Asks the program's windows to close, as the user would (WM_CLOSE, no force).
+export function closeWindows(image = 'Tessarune.exe') {
+  try {
+    execFileSync('wine', ['taskkill', '/im', image], { env: wineEnv, stdio: 'ignore', timeout: 20000 });
+  } catch {
+    // taskkill reports failure when nothing was running; the caller checks what it needs.
+  }
+}
+
+// The window with this title as Windows sees it: { iconic, rect: [l, t, r, b], style }, or null.
+export function windowInfo(title = 'Tessarune BETA') {
+  try {
+    const out = execFileSync('wine', ['T:\\windowctl.exe', 'show', title],
+      { env: wineEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 20000 });
+    return JSON.parse(out.trim());
+  } catch {
+    return null;
+  }
+}
+
+export function minimizeWindow(title = 'Tessarune BETA') {
+  execFileSync('wine', ['T:\\windowctl.exe', 'minimize', title], { env: wineEnv, stdio: 'ignore', timeout: 20000 });
+}
+
+export { waitFor };
+
+process.on('exit', () => {
+  for (const proc of programs) proc.child.kill('SIGKILL');
+});
