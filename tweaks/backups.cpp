@@ -11,6 +11,8 @@ namespace tweaks {
 namespace {
 
 std::shared_mutex storeGuard;
+// Set when an unreadable backup.json could not be moved aside: saving would destroy it.
+base::Error saveBlocked;
 BackupMap& store() {
   static BackupMap backups;
   return backups;
@@ -18,6 +20,7 @@ BackupMap& store() {
 
 // Callers hold the guard.
 base::Error saveLocked() {
+  if (saveBlocked) return saveBlocked;
   const std::string path = backupFile();
   if (base::Error e = base::makeDirs(base::dirOf(path))) return e;
   base::Json doc = base::Json::object();
@@ -51,13 +54,14 @@ std::string backupFile() {
 void loadBackups() {
   std::unique_lock guard(storeGuard);
   store().clear();
+  saveBlocked = {};
   const std::string path = backupFile();
   auto text = base::readFile(path);
   if (!text.ok()) return;
   BackupMap loaded;
   auto doc = base::decode(text.value);
   if (!doc.ok() || base::fromJson(doc.value, loaded)) {
-    base::keepAside(path);
+    if (auto aside = base::keepAside(path); !aside.ok()) saveBlocked = aside.error;
     return;
   }
   store() = std::move(loaded);

@@ -1,6 +1,7 @@
 // The "Gaming & latency" category (1).
 #include "tweaks/catalogue_parts.h"
 #include "tweaks/computed.h"
+#include "tweaks/input_refresh.h"
 
 namespace tweaks {
 

@@ -30,10 +30,4 @@ std::vector<RegChange> svcHostChanges();
 // On when the stored threshold is at least the installed memory in KiB.
 bool svcHostIsOn();
 
-// Make Windows take over the mouse and keyboard values now in the registry.
-bool applyMouseFromRegistry();
-bool applyKeyboardFromRegistry();
-// A leading decimal integer of the trimmed text; 0 when there is none.
-int leadingNumber(const std::string& text);
-
 }  // namespace tweaks

@@ -12,6 +12,7 @@
 #include "tests/tweaks/reg_fixture.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/computed.h"
+#include "tweaks/input_refresh.h"
 #include "tweaks/tweak_list.h"
 #include "tweaks/windowed_opt.h"
 

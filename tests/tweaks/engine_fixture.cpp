@@ -17,17 +17,31 @@ void removeBackupFile() {
   if (base::isDir(path)) base::removeTree(path);
   DeleteFileW(base::utf16(path).c_str());
 }
+
+// Files an unreadable backup.json was moved aside to.
+void removeKeptAside() {
+  const std::string folder = base::dirOf(tweaks::backupFile());
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(base::utf16(tweaks::backupFile() + ".bad*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW(base::utf16(base::joinPath(folder, base::utf8(found.cFileName))).c_str());
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+}
 }  // namespace
 
 void EngineTest::SetUp() {
   tweaks::clearBackups();
   removeBackupFile();
+  removeKeptAside();
   tweaks::setTweakList({});
 }
 
 void EngineTest::TearDown() {
   tweaks::clearBackups();
   removeBackupFile();
+  removeKeptAside();
   tweaks::setTweakList(tweaks::buildCatalogue());
 }
 

@@ -274,3 +274,20 @@ TEST_F(BackupStore, CorruptFileIsKeptAsideAndNeverOverwritten) {
   FindClose(h);
   EXPECT_EQ(kept, 1);
 }
+
+TEST_F(BackupStore, CorruptFileThatCannotBeMovedAsideBlocksSaving) {
+  const std::string corrupt = "{\"visualfx\": [";
+  testsupport::writeText(backupFile(), corrupt);
+  HANDLE held = CreateFileW(base::utf16(backupFile()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  loadBackups();
+  TestKey key("Blocked");
+  base::Error e = registryTweak("blocked", {dw("HKCU", key.path(), "V", 1)}).Apply();
+  CloseHandle(held);
+  EXPECT_EQ(e.message().rfind("couldn't save backup, nothing changed: ", 0), 0u) << e.message();
+  EXPECT_FALSE(rawRead("HKCU", key.path(), "V").found);
+  EXPECT_EQ(testsupport::readText(backupFile()), corrupt);
+  loadBackups();  // once it can be moved aside, saving works again
+  EXPECT_FALSE(registryTweak("blocked", {dw("HKCU", key.path(), "V", 1)}).Apply());
+}
