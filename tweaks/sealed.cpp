@@ -23,7 +23,10 @@ const std::map<std::string, std::vector<RegChange>>& sealedTable() {
       {"hags", {dw(HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 2)}},
       {"gamebar",
        {dw(HKCU, "Software\\Microsoft\\GameBar", "UseNexusForGameBarEnabled", 0),
-        dw(HKCU, "Software\\Microsoft\\GameBar", "ShowStartupPanel", 0)}},
+        dw(HKCU, "Software\\Microsoft\\GameBar", "ShowStartupPanel", 0),
+        // Explorer ignores Win+<letter> shortcuts whose letters are listed here.
+        sz(HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
+           "DisabledHotkeys", "G")}},
       {"timerres",
        {dw(HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\kernel",
            "GlobalTimerResolutionRequests", 1)}},
