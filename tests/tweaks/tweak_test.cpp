@@ -291,3 +291,18 @@ TEST_F(BackupStore, CorruptFileThatCannotBeMovedAsideBlocksSaving) {
   loadBackups();  // once it can be moved aside, saving works again
   EXPECT_FALSE(registryTweak("blocked", {dw("HKCU", key.path(), "V", 1)}).Apply());
 }
+
+TEST_F(TweakUndo, PutsBackAValueOfAnotherTypeByteForByte) {
+  TestKey key("QwordTweak");
+  const std::vector<uint8_t> qword = {9, 8, 7, 6, 5, 4, 3, 2};
+  rawWrite("HKCU", key.path(), "Q", REG_QWORD, qword);
+  Tweak t = registryTweak("qword", {dw("HKCU", key.path(), "Q", 1)});
+  ASSERT_FALSE(t.Apply());
+  EXPECT_EQ(rawRead("HKCU", key.path(), "Q").type, uint32_t(REG_DWORD));
+  clearBackups();
+  loadBackups();  // the raw bytes survive backup.json
+  ASSERT_FALSE(t.Undo());
+  RawValue back = rawRead("HKCU", key.path(), "Q");
+  EXPECT_EQ(back.type, uint32_t(REG_QWORD));
+  EXPECT_EQ(back.data, qword);
+}
