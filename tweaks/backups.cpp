@@ -56,11 +56,13 @@ void loadBackups() {
   store().clear();
   saveBlocked = {};
   const std::string path = backupFile();
+  if (!base::pathExists(path)) return;
   auto text = base::readFile(path);
-  if (!text.ok()) return;
   BackupMap loaded;
-  auto doc = base::decode(text.value);
-  if (!doc.ok() || base::fromJson(doc.value, loaded)) {
+  base::Result<base::Json> doc;
+  if (text.ok()) doc = base::decode(text.value);
+  // A file that is there but cannot be read or decoded is never overwritten.
+  if (!text.ok() || !doc.ok() || base::fromJson(doc.value, loaded)) {
     if (auto aside = base::keepAside(path); !aside.ok()) saveBlocked = aside.error;
     return;
   }
