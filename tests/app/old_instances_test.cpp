@@ -31,7 +31,7 @@ void makeCopy(const std::string& path, long long size, const std::string& versio
               bool marked = true) {
   auto idler = base::readFile(base::joinPath(binFolder(), "idler.exe"));
   ASSERT_TRUE(idler.ok()) << idler.error.message();
-  std::string tail = marked ? std::string(update::kCopyMarker) : "";
+  std::string tail = marked ? update::copyMarker() : "";
   if (!version.empty())
     tail += " assemblyIdentity version=\"" + version +
             ".0\" processorArchitecture=\"amd64\" name=\"Tessarune\"";

@@ -32,7 +32,7 @@ TEST(Version, ParseVersionStripsNonDigitsAtPartEnds) {
 }
 
 TEST(ProgramImage, VersionComesFromTheIdentityLineOfAMarkedImage) {
-  const std::string marker(update::kCopyMarker);
+  const std::string marker = update::copyMarker();
   const std::string identity =
       "assemblyIdentity version=\"3.9.1.0\" processorArchitecture=\"amd64\" name=\"Tessarune\"";
   struct Case {
