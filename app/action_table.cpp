@@ -19,6 +19,7 @@ std::vector<ActionRow> buildTable() {
       {"setTweak", tweaks::actionSetTweak, Lock::locked},
       {"applyMany", tweaks::actionApplyMany, Lock::locked},
       {"undoMany", tweaks::actionUndoMany, Lock::locked},
+      {"restartExplorer", tweaks::actionRestartExplorer, Lock::locked},
       {"closableApps", boost::actionClosableApps, Lock::free},
       {"setKeepOpen", boost::actionSetKeepOpen, Lock::locked},
       {"apps", boost::actionApps, Lock::free},

@@ -9,5 +9,6 @@ base::Reply actionTweaks(const base::RawArgs& raw);
 base::Reply actionSetTweak(const base::RawArgs& raw);
 base::Reply actionApplyMany(const base::RawArgs& raw);
 base::Reply actionUndoMany(const base::RawArgs& raw);
+base::Reply actionRestartExplorer(const base::RawArgs& raw);
 
 }  // namespace tweaks

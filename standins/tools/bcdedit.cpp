@@ -10,23 +10,28 @@ using standin::Json;
 namespace {
 
 Json initialState() {
-  return Json{{"current",
-               {{"identifier", "{current}"},
-                {"device", "partition=C:"},
-                {"path", "\\WINDOWS\\system32\\winload.efi"},
-                {"description", "Windows 11"},
-                {"locale", "en-US"},
-                {"inherit", "{bootloadersettings}"},
-                {"recoverysequence", "{5a3b0f1e-8c2d-11ee-b9d1-0242ac120002}"},
-                {"displaymessageoverride", "Recovery"},
-                {"recoveryenabled", "Yes"},
-                {"isolatedcontext", "Yes"},
-                {"allowedinmemorysettings", "0x15000075"},
-                {"osdevice", "partition=C:"},
-                {"systemroot", "\\WINDOWS"},
-                {"resumeobject", "{5a3b0f1d-8c2d-11ee-b9d1-0242ac120002}"},
-                {"nx", "OptIn"},
-                {"bootmenupolicy", "Standard"}}}};
+  const char* const elements[][2] = {
+      {"identifier", "{current}"},
+      {"device", "partition=C:"},
+      {"path", "\\WINDOWS\\system32\\winload.efi"},
+      {"description", "Windows 11"},
+      {"locale", "en-US"},
+      {"inherit", "{bootloadersettings}"},
+      {"recoverysequence", "{5a3b0f1e-8c2d-11ee-b9d1-0242ac120002}"},
+      {"displaymessageoverride", "Recovery"},
+      {"recoveryenabled", "Yes"},
+      {"isolatedcontext", "Yes"},
+      {"allowedinmemorysettings", "0x15000075"},
+      {"osdevice", "partition=C:"},
+      {"systemroot", "\\WINDOWS"},
+      {"resumeobject", "{5a3b0f1d-8c2d-11ee-b9d1-0242ac120002}"},
+      {"nx", "OptIn"},
+      {"bootmenupolicy", "Standard"},
+  };
+  // A list of pairs, kept as arrays: a braced list of pairs would become an object.
+  Json current = Json::array();
+  for (const auto& e : elements) current.push_back(Json::array({e[0], e[1]}));
+  return Json{{"current", current}};
 }
 
 // Elements that hold a yes/no value; bcdedit prints them as "Yes" or "No".
@@ -90,7 +95,7 @@ int set(Json& state, const std::vector<std::string>& args) {
       pair[1] = value;
       replaced = true;
     }
-  if (!replaced) entry.push_back({name, value});
+  if (!replaced) entry.push_back(Json::array({name, value}));
   standin::saveState("bcdedit", state);
   return done();
 }

@@ -281,18 +281,32 @@ class PowerCfg {
 
   int duplicate(const std::vector<std::string>& args) {
     if (args.size() < 2 || args.size() > 3) return fail(kInvalid);
-    Json copy;
-    if (standin::same(args[1], kUltimate)) {
-      if (!state_["ultimateTemplate"].get<bool>()) throw Failure{kMissing};
-      copy = {{"guid", kUltimate}, {"name", "Ultimate Performance"}, {"values", schemeValues(3)}};
-    } else {
-      copy = scheme(args[1]);
-    }
+    Json copy = installed(args[1]) ? scheme(args[1]) : personality(args[1]);
     copy["guid"] = args.size() == 3 ? standin::lower(args[2]) : standin::newGuid();
     state_["schemes"].push_back(copy);
     save();
     standin::out(schemeLine(copy) + "\n");
     return 0;
+  }
+
+  bool installed(const std::string& guid) {
+    for (const auto& s : state_["schemes"])
+      if (standin::same(s["guid"].get<std::string>(), guid)) return true;
+    return false;
+  }
+
+  // Windows can copy its own schemes even where they are not installed (High performance on
+  // many laptops); Ultimate Performance only on editions that have it.
+  Json personality(const std::string& guid) {
+    const char* const names[] = {"Balanced", "High performance", "Power saver",
+                                 "Ultimate Performance"};
+    const char* const guids[] = {kBalanced, kHigh, kSaver, kUltimate};
+    for (int i = 0; i < 4; ++i) {
+      if (!standin::same(guid, guids[i])) continue;
+      if (i == 3 && !state_["ultimateTemplate"].get<bool>()) break;
+      return {{"guid", guids[i]}, {"name", names[i]}, {"values", schemeValues(i)}};
+    }
+    throw Failure{kMissing};
   }
 
   int remove(const std::vector<std::string>& args) {

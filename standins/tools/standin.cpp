@@ -104,7 +104,11 @@ bool toldToFail(const std::string& tool, const std::string& command) {
 
 Json loadState(const std::string& tool, const Json& initial) {
   std::ifstream in(toUtf16(statePath(tool)).c_str());
-  if (!in) return initial;
+  if (!in) {
+    // The PC as first seen is written down, so that a test can read and adjust it.
+    saveState(tool, initial);
+    return initial;
+  }
   Json state = Json::parse(in, nullptr, false);
   return state.is_discarded() ? initial : state;
 }

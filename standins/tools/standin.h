@@ -29,7 +29,7 @@ bool startsWith(const std::string& text, const std::string& prefix);  // ignorin
 std::string joined(const std::vector<std::string>& args);
 bool toldToFail(const std::string& tool, const std::string& command);
 
-// The tool's state: the saved file, or the initial state when there is none yet.
+// The tool's state: the saved file, or the initial state (saved then) when there is none yet.
 Json loadState(const std::string& tool, const Json& initial);
 void saveState(const std::string& tool, const Json& state);
 

@@ -1,0 +1,75 @@
+// The pieces the function-backed tweaks are built from: the helpers that ask Windows' tools
+// for the live state, and the behaviours of each kind of tweak. Every tool runs hidden.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tweaks/function_tweaks.h"
+
+namespace tweaks {
+
+// Windows' own power schemes.
+inline constexpr const char* kUltimateTemplate = "e9a42b02-d5df-448d-aa00-03f14749eb61";
+inline constexpr const char* kHighPerformance = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+inline constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+using Extra = std::map<std::string, std::string>;
+
+// Records the state from before the first switch-on: when the store has no entry under the
+// key, makes one whose Extra is what record() gives and saves the store. An existing entry is
+// left as it is. Returns the save's error.
+base::Error recordOnce(const std::string& key, const std::function<Extra()>& record);
+
+// One recorded value of the entry; empty when there is no entry or no such key.
+std::string extraValue(const std::optional<TweakBackup>& entry, const std::string& key);
+
+// Power schemes and settings (powercfg).
+std::string activeScheme();
+bool schemeExists(const std::string& guid);
+struct PowerValues {
+  uint64_t ac = 0;
+  uint64_t dc = 0;
+  bool found = false;
+};
+PowerValues powerValues(const std::string& subgroup, const std::string& setting);
+base::Error setPower(const std::string& subgroup, const std::string& setting, uint64_t ac,
+                     uint64_t dc);
+
+// The running system's boot entry (bcdedit) and BitLocker on C: (manage-bde).
+struct BcdValue {
+  std::string value;
+  bool found = false;
+};
+BcdValue bcdValue(const std::string& setting);
+bool bitlockerOn();
+void suspendBitLockerOnce();
+
+// "ready", "running", "disabled", or empty when the task does not exist (schtasks).
+std::string taskState(const std::string& path);
+
+bool memCompressionOn();
+bool reservedStorageOn();
+
+// The behaviours of each kind of function-backed tweak.
+struct PowerSetting {
+  std::string subgroup, setting;
+  uint64_t onAC = 0, onDC = 0;
+  uint64_t fallbackAC = 0, fallbackDC = 0;
+};
+FunctionBehaviours powerPlanBehaviours();
+FunctionBehaviours powerSettingBehaviours(const std::string& id, const PowerSetting& p);
+FunctionBehaviours hibernateBehaviours();
+FunctionBehaviours bcdBehaviours(const std::string& id, const std::string& setting,
+                                 const std::string& value);
+FunctionBehaviours tasksBehaviours(const std::string& id);
+FunctionBehaviours classicMenuBehaviours();
+FunctionBehaviours memCompressBehaviours();
+FunctionBehaviours reservedStorageBehaviours();
+
+// The eighteen telemetry tasks, in order; the first three decide the status.
+const std::vector<std::string>& telemetryTasks();
+
+}  // namespace tweaks
