@@ -153,6 +153,16 @@ export function minimizeWindow(title = 'Tessarune BETA') {
 
 export { waitFor };
 
-process.on('exit', () => {
+function killPrograms() {
   for (const proc of programs) proc.child.kill('SIGKILL');
-});
+}
+process.on('exit', killPrograms);
+// A run that is interrupted still ends the programs; Chromium is ended by Playwright's own
+// handlers, which get a moment to do so.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    killPrograms();
+    setTimeout(() => process.exit(130), 2000).unref();
+    closeBrowsers().finally(() => process.exit(130));
+  });
+}
