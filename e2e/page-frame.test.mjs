@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowsers, startProgram, stopAll } from './harness.mjs';
 import { answer, callsOf, openInterface, release } from './page-support.mjs';
-import { fixtureTweaks } from './page-fixtures.mjs';
+import { fixtureTweaks, view } from './page-fixtures.mjs';
 
 after(stopAll);
 
@@ -107,6 +107,40 @@ describe('the page frame', () => {
     assert.equal((await callsOf(page, 'tweaks')).length, before + 1);
     assert.deepEqual(await callsOf(page, 'setTweak'), []);
     assert.deepEqual(await callsOf(page, 'undoMany'), []);
+  });
+
+  test('Disable all safe ones offers the services without a note that are off', async () => {
+    const services = [
+      view('svc_fax', 'Fax', 4), view('svc_maps', 'Maps manager', 4),
+      view('svc_print', 'Print spooler', 4, { note: 'Breaks printing', advanced: true }),
+      view('svc_wer', 'Error reporting', 4, { on: true, backed: true }), view('svc_gone', 'Gone', 4, { available: false }),
+    ];
+    await answer(page, 'tweaks', { result: services });
+    await answer(page, 'applyMany', { result: [{ name: 'Fax', ok: true }, { name: 'Maps manager', ok: true }] });
+    try {
+      await page.evaluate(() => refresh());
+      await page.locator('.page.showing .tab', { hasText: 'Services' }).click();
+      await page.locator('#page-cat4 button', { hasText: 'Disable all safe ones' }).click();
+      const box = page.locator('.dialog');
+      await box.waitFor();
+      assert.equal(await box.locator('.dialog-title').textContent(), 'Disable 2 services?');
+      assert.deepEqual(await box.locator('li').allTextContents(), ['Fax', 'Maps manager']);
+      await box.locator('button', { hasText: 'Disable them' }).click();
+      await page.locator('.dialog-title', { hasText: 'Services disabled' }).waitFor();
+      assert.deepEqual(await box.locator('.dialog-body > p').allTextContents(), ['Restart your PC to finish.']);
+      assert.deepEqual((await callsOf(page, 'applyMany')).at(-1), [['svc_fax', 'svc_maps']]);
+      await box.locator('button', { hasText: 'Done' }).click();
+
+      await answer(page, 'tweaks', { result: services.map((t) => (t.note ? t : { ...t, on: t.available })) });
+      await page.evaluate(() => refresh());
+      await page.locator('#page-cat4 button', { hasText: 'Disable all safe ones' }).click();
+      await page.locator('.toast', { hasText: 'All services without side effects are already off' }).waitFor();
+      assert.equal(await box.count(), 0);
+    } finally {
+      await answer(page, 'tweaks', { result: fixtureTweaks });
+      await answer(page, 'applyMany', null);
+      await page.evaluate(() => refresh());
+    }
   });
 
   test('Escape with a dialog open cancels it and keeps full screen', async () => {
