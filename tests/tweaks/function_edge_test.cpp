@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "tests/tweaks/function_fixture.h"
 #include "tweaks/backups.h"
+#include "tweaks/actions.h"
 #include "tweaks/explorer.h"
 #include "tweaks/registry.h"
 #include "tweaks/tools.h"
@@ -82,10 +83,9 @@ TEST_F(FunctionEdges, TelemetryTasksTouchOnlyExistingTasksAndKeepADisabledOneDis
   EXPECT_TRUE(tweak("telemtasks").IsOn());
 
   ASSERT_FALSE(tweak("telemtasks").Undo());
-  const Json after = state("schtasks")["tasks"];
-  EXPECT_EQ(after[kUpdater], "Disabled");
-  EXPECT_EQ(after[kAppraiser], "Ready");
-  EXPECT_EQ(after["\\Microsoft\\Windows\\Autochk\\Proxy"], "Ready");
+  // Everything as it was, but the task that was running is enabled again, not started.
+  schtasks["tasks"][kAppraiser] = "Ready";
+  EXPECT_EQ(state("schtasks"), schtasks);
   EXPECT_FALSE(tweak("telemtasks").IsOn());
 }
 
@@ -181,6 +181,12 @@ bool explorerRunning() {
       return true;
     }
   return false;
+}
+
+TEST(RestartExplorer, TheActionTakesNoArguments) {
+  const base::Reply reply = tweaks::actionRestartExplorer({base::Json(true)});
+  EXPECT_EQ(reply.error.message(), "expected 0 arguments, got 1");
+  EXPECT_TRUE(reply.result.is_null());
 }
 
 TEST(RestartExplorer, FailsWithTheToolsExitErrorWhenExplorerIsNotRunning) {

@@ -58,9 +58,10 @@ class FunctionTweaks : public FunctionTest {
 };
 
 TEST_F(FunctionTweaks, EachSwitchesOnReadsOnAndSwitchesBackToWhatItFound) {
-  const char* ids[] = {"powerplan",   "hibernate",       "classicmenu", "coreparking", "minproc",
-                       "boostmode",   "usbsuspend",      "pcieaspm",    "diskidle",    "dyntick",
-                       "memcompress", "reservedstorage", "telemtasks"};
+  // telemtasks has tests of its own (function_edge_test.cpp): its eighteen tasks make it slow.
+  const char* ids[] = {"powerplan", "hibernate", "classicmenu", "coreparking",
+                       "minproc",   "boostmode", "usbsuspend",  "pcieaspm",
+                       "diskidle",  "dyntick",   "memcompress", "reservedstorage"};
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     const tweaks::Tweak& t = tweak(id);
