@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/files.h"
 #include "base/utf.h"
 #include "tests/support/fixtures.h"
 #include "tweaks/tools.h"
@@ -32,6 +33,17 @@ TEST(RunTool, NonZeroExitIsExitStatusWithTheOutputKept) {
   auto run = tweaks::runTool("cmd", {"/c", "echo broken& exit 3"});
   EXPECT_EQ(run.error.message(), "exit status 3");
   EXPECT_EQ(tweaks::firstLine(run.value), "broken");
+}
+
+TEST(StartTool, StartsWithoutWaitingAndTheToolRunsOn) {
+  testsupport::ScratchDir dir("start-tool");
+  const std::string marker = dir.file("ran.txt");
+  ASSERT_FALSE(tweaks::startTool("cmd", {"/c", "ping -n 2 127.0.0.1 >nul & echo done>" + marker}));
+  EXPECT_FALSE(base::pathExists(marker));  // the caller is back before the tool has finished
+  for (int i = 0; i < 100 && !base::pathExists(marker); ++i) Sleep(100);
+  EXPECT_TRUE(base::pathExists(marker));
+  EXPECT_EQ(tweaks::startTool("no-such-tool-here", {}).message(),
+            "couldn't find no-such-tool-here on the system path");
 }
 
 TEST(RunTool, AToolMissingFromThePathIsAnErrorNotAHang) {
