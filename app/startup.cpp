@@ -12,6 +12,7 @@
 #include "app/window_host.h"
 #include "app/winhelpers.h"
 #include "base/text.h"
+#include "tweaks/backups.h"
 
 namespace app {
 
@@ -65,7 +66,9 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   // Background tasks start here, in this order: the start-up clean-up of old copies, the
   // game watcher, the boost guard.
 
-  // Persisted state loads here, in this order: the boost session, the tweak backups, then:
+  // Persisted state loads in this order: the boost session (when it exists), the tweak
+  // backups, the settings.
+  tweaks::loadBackups();
   loadSettings();
   // When the settings ask for it, the timer resolution is switched on again here.
 
