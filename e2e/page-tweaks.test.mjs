@@ -46,11 +46,9 @@ describe('tweak cards', () => {
 
   const card = () => page.locator('#page-cat0 .card[data-id="visualfx"]');
 
-  test('switching visualfx on writes its seven values and off puts them back', async (t) => {
-    if (!(await page.evaluate(() => state.tweaks.some((tw) => tw.id === 'visualfx')))) {
-      t.skip('the program has no visualfx tweak yet');
-      return;
-    }
+  test('switching visualfx on writes its seven values and off puts them back', async () => {
+    // The tweak list loads after the overlay has gone; the card appears once it is in.
+    await card().waitFor({ timeout: 60000 });
     const before = readAll();
     assert.deepEqual(before[1], { type: 'REG_SZ', data: '1' });
     assert.equal(await card().locator('.switch').isChecked(), false);
@@ -69,11 +67,9 @@ describe('tweak cards', () => {
     assert.equal(await card().locator('.switch').isChecked(), false);
   });
 
-  test('a failed switch puts the card back with a bad toast', async (t) => {
-    if (!(await page.evaluate(() => state.tweaks.some((tw) => tw.id === 'visualfx')))) {
-      t.skip('the program has no visualfx tweak yet');
-      return;
-    }
+  test('a failed switch puts the card back with a bad toast', async () => {
+    // The tweak list loads after the overlay has gone; the card appears once it is in.
+    await card().waitFor({ timeout: 60000 });
     const before = readAll();
     const refreshes = (await callsOf(page, 'tweaks')).length;
     const switches = (await callsOf(page, 'setTweak')).length;
