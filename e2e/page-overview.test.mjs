@@ -186,6 +186,7 @@ describe('the overview', () => {
     });
     await page.click('#apps-run');
     const rows = page.locator('.dialog .check');
+    await rows.nth(1).waitFor();
     assert.deepEqual(await rows.allTextContents(), ['Widgets 1 process, 50 MB RAM', 'Google Chrome 12 processes, 1.5 GB RAM']);
     assert.deepEqual(await rows.locator('input').evaluateAll((boxes) => boxes.map((b) => b.checked)), [true, false]);
     await rows.nth(1).locator('input').check();
