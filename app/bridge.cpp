@@ -21,15 +21,19 @@ base::RawArgs rawArgs(const std::string& argsText) {
   return base::RawArgs(parsed.value.begin(), parsed.value.end());
 }
 
+base::Reply faultReply(const std::string& what) {
+  return base::replyError(base::Error("unexpected error: " + what));
+}
+
 base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw) {
   try {
     std::unique_lock<std::mutex> guard(actionLock, std::defer_lock);
     if (row.lock == Lock::locked) guard.lock();
     return row.handler(raw);
   } catch (const std::exception& e) {
-    return base::replyError(base::Error(std::string("unexpected error: ") + e.what()));
+    return faultReply(e.what());
   } catch (...) {
-    return base::replyError(base::Error("unexpected error: unknown fault"));
+    return faultReply("unknown fault");
   }
 }
 
@@ -122,8 +126,7 @@ void invoke(int64_t id, const std::string& name, const std::string& argsText) {
     try {
       script = answerCall(id, name, argsText);
     } catch (const std::exception& e) {
-      script = resolveScript(
-          id, base::replyError(base::Error(std::string("unexpected error: ") + e.what())));
+      script = resolveScript(id, faultReply(e.what()));
     }
     if (WindowShell* host = windowHost()) host->dispatch([host, script] { host->eval(script); });
   }).detach();
