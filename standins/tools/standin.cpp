@@ -102,27 +102,78 @@ bool toldToFail(const std::string& tool, const std::string& command) {
   return false;
 }
 
+namespace {
+
+// Another process may hold the file for a moment (a reader while we replace it, or the test
+// that is adjusting it); such moments are waited out instead of being taken for a fresh PC.
+bool briefly(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+[[noreturn]] void giveUp(const std::string& what) {
+  err("stand-in: " + what + "\n");
+  ExitProcess(2);
+}
+
+// The whole file; false when it does not exist. Exits when it exists but cannot be read.
+bool readState(const std::wstring& path, std::string& text) {
+  for (int attempt = 0;; ++attempt) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+      if (!briefly(error) || attempt == 100) giveUp("cannot open " + toUtf8(path));
+      Sleep(20);
+      continue;
+    }
+    text.clear();
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) && got > 0)
+      text.append(buffer, got);
+    CloseHandle(file);
+    if (!ok) giveUp("cannot read " + toUtf8(path));
+    return true;
+  }
+}
+
+}  // namespace
+
 Json loadState(const std::string& tool, const Json& initial) {
-  std::ifstream in(toUtf16(statePath(tool)).c_str());
-  if (!in) {
+  std::string text;
+  if (!readState(toUtf16(statePath(tool)), text)) {
     // The PC as first seen is written down, so that a test can read and adjust it.
     saveState(tool, initial);
     return initial;
   }
-  Json state = Json::parse(in, nullptr, false);
-  return state.is_discarded() ? initial : state;
+  Json state = Json::parse(text, nullptr, false);
+  if (state.is_discarded()) giveUp(statePath(tool) + " is not JSON");
+  return state;
 }
 
 void saveState(const std::string& tool, const Json& state) {
   const std::wstring folder = toUtf16(stateFolder());
   SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   const std::wstring path = toUtf16(statePath(tool));
-  const std::wstring temp = path + L".tmp";
+  const std::wstring temp = path + L".tmp" + std::to_wstring(GetCurrentProcessId());
   {
     std::ofstream file(temp.c_str(), std::ios::binary | std::ios::trunc);
     file << state.dump(2);
+    if (!file.flush()) giveUp("cannot write " + toUtf8(temp));
   }
-  MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    const DWORD error = GetLastError();
+    if (!briefly(error) || attempt == 100) {
+      DeleteFileW(temp.c_str());
+      giveUp("cannot replace " + toUtf8(path));
+    }
+    Sleep(20);
+  }
 }
 
 void out(const std::string& text) {

@@ -30,6 +30,9 @@ std::string joined(const std::vector<std::string>& args);
 bool toldToFail(const std::string& tool, const std::string& command);
 
 // The tool's state: the saved file, or the initial state (saved then) when there is none yet.
+// A file that exists but cannot be read or replaced, even after waiting a moment for whoever
+// holds it, ends the tool with exit status 2 and a message on standard error: a stand-in never
+// takes an unreadable state for a fresh PC.
 Json loadState(const std::string& tool, const Json& initial);
 void saveState(const std::string& tool, const Json& state);
 

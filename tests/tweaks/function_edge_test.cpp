@@ -95,7 +95,9 @@ TEST_F(FunctionEdges, TelemetryTasksStatusLooksOnlyAtTheFirstThree) {
   schtasks["tasks"].erase(kAppraiserExp);
   schtasks["tasks"][kUpdater] = "Disabled";
   setState("schtasks", schtasks);
-  EXPECT_TRUE(tweak("telemtasks").IsOn());  // the other fifteen are still ready
+  EXPECT_TRUE(tweak("telemtasks").IsOn())  // the other fifteen are still ready
+      << tweaks::runTool("schtasks", {"/Query", "/TN", kUpdater, "/FO", "CSV", "/NH"}).value
+      << state("schtasks").dump(2);
   schtasks["tasks"].erase(kUpdater);
   setState("schtasks", schtasks);
   EXPECT_FALSE(tweak("telemtasks").IsOn());  // none of the three exists
