@@ -5,35 +5,49 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "app/bridge_server.h"
 #include "base/text.h"
 
 namespace {
 
-// One raw HTTP exchange; reads until the server closes, or until `until` appears.
-std::string httpExchange(int port, const std::string& request, const std::string& until = "") {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<u_short>(port));
-  DWORD timeout = 5000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  std::string reply;
-  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    send(s, request.data(), static_cast<int>(request.size()), 0);
+// A raw HTTP connection to the bridge: sends one request and reads the reply as it arrives.
+class Connection {
+ public:
+  Connection(int port, const std::string& request) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(port));
+    DWORD timeout = 5000;
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+               sizeof timeout);
+    if (connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      send(socket_, request.data(), static_cast<int>(request.size()), 0);
+  }
+  ~Connection() { closesocket(socket_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Everything read so far, once `until` is in it, the server has closed, or nothing came for
+  // five seconds. An empty `until` reads to the end.
+  const std::string& readUntil(const std::string& until = "") {
     char buffer[4096];
     int n;
-    while ((until.empty() || reply.find(until) == std::string::npos) &&
-           (n = recv(s, buffer, sizeof buffer, 0)) > 0)
-      reply.append(buffer, static_cast<size_t>(n));
+    while ((until.empty() || reply_.find(until) == std::string::npos) &&
+           (n = recv(socket_, buffer, sizeof buffer, 0)) > 0)
+      reply_.append(buffer, static_cast<size_t>(n));
+    return reply_;
   }
-  closesocket(s);
-  return reply;
+
+ private:
+  SOCKET socket_;
+  std::string reply_;
+};
+
+std::string httpExchange(int port, const std::string& request) {
+  return Connection(port, request).readUntil();
 }
 
 std::string status(const std::string& reply) {
@@ -126,23 +140,17 @@ TEST_F(LoopbackBridge, SendsScriptsToTheNewestEventStream) {
   const std::string request =
       base::strf("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n", under("events").c_str(), port);
   server.send("window.early=1");  // waits for a page
-  std::string first;
-  std::thread reader([&] { first = httpExchange(port, request, "event: replaced"); });
-  Sleep(500);
+  Connection first(port, request);
+  EXPECT_NE(first.readUntil("data: window.early=1\n\n").find("text/event-stream"),
+            std::string::npos);
   server.send("a()\nb()");
-  Sleep(300);
-  std::string second;
-  std::thread taker(
-      [&] { second = httpExchange(port, request, "data: c()"); });  // takes over from the first
-  reader.join();
+  EXPECT_NE(first.readUntil("data: b()\n\n").find("data: a()\ndata: b()\n\n"), std::string::npos);
+
+  Connection second(port, request);  // takes over from the first
+  EXPECT_NE(first.readUntil("event: replaced").find("event: replaced"), std::string::npos);
   server.send("c()");
-  taker.join();
-  EXPECT_NE(second.find("data: c()"), std::string::npos);
-  EXPECT_NE(first.find("text/event-stream"), std::string::npos);
-  EXPECT_NE(first.find("data: window.early=1\n\n"), std::string::npos);
-  EXPECT_NE(first.find("data: a()\ndata: b()\n\n"), std::string::npos);
-  EXPECT_NE(first.find("event: replaced"), std::string::npos);
-  EXPECT_EQ(first.find("c()"), std::string::npos);
+  EXPECT_NE(second.readUntil("data: c()").find("data: c()"), std::string::npos);
+  EXPECT_EQ(first.readUntil().find("c()"), std::string::npos);
 }
 
 }  // namespace
