@@ -5,22 +5,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowsers, startProgram, stopAll } from './harness.mjs';
-import { answer, callsOf, openInterface, release } from './page-support.mjs';
+import { answer, callsOf, interfaceForSuite, openInterface, release } from './page-support.mjs';
 import { fixtureTweaks, view } from './page-fixtures.mjs';
 
 after(stopAll);
 
 describe('the page frame', () => {
-  let program;
   let page;
-  before(async () => {
-    program = await startProgram();
-    page = await openInterface(program.url, { answers: { tweaks: { result: fixtureTweaks } } });
-  });
-  after(async () => {
-    await closeBrowsers();
-    await program.stop();
-  });
+  interfaceForSuite({ answers: { tweaks: { result: fixtureTweaks } } }, (opened) => { page = opened; });
 
   test('the size helper formats bytes', async () => {
     const cases = [

@@ -1,10 +1,10 @@
 // The overview against the program under Wine: its texts over a known tweak list, Optimize with
 // a failing restore point, and the quick boost cards. Boost reports and memory figures are
 // answered from the page side where their exact shape is the point of the test.
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowsers, startProgram, stopAll } from './harness.mjs';
-import { answer, callsOf, openInterface } from './page-support.mjs';
+import { stopAll } from './harness.mjs';
+import { answer, callsOf, interfaceForSuite } from './page-support.mjs';
 import { fixtureTweaks, view } from './page-fixtures.mjs';
 
 after(stopAll);
@@ -17,18 +17,10 @@ const session = (extra) => ({
 const idle = { active: false, started: '', auto: false, services: [], svcNames: null, paused: [], closed: [], apps: [], mode: '', blocked: 0, names: null, dirs: null };
 
 describe('the overview', () => {
-  let program;
   let page;
-  before(async () => {
-    program = await startProgram();
-    page = await openInterface(program.url, {
-      answers: { tweaks: { result: fixtureTweaks }, boostStatus: { result: { session: idle, mode: 'close', auto: true } } },
-    });
-  });
-  after(async () => {
-    await closeBrowsers();
-    await program.stop();
-  });
+  interfaceForSuite({
+    answers: { tweaks: { result: fixtureTweaks }, boostStatus: { result: { session: idle, mode: 'close', auto: true } } },
+  }, (opened) => { page = opened; });
 
   const dialogText = async () => {
     const box = page.locator('.dialog');

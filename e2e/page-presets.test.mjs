@@ -1,9 +1,9 @@
 // The presets page, setup files and "Revert everything", against the program under Wine, with
 // the preset list, setup files and revert figures answered from the page side.
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowsers, startProgram, stopAll } from './harness.mjs';
-import { answer, callsOf, openInterface } from './page-support.mjs';
+import { stopAll } from './harness.mjs';
+import { answer, callsOf, interfaceForSuite } from './page-support.mjs';
 import { fixtureTweaks } from './page-fixtures.mjs';
 
 after(stopAll);
@@ -14,16 +14,8 @@ const presets = [
 ];
 
 describe('presets, setups and revert', () => {
-  let program;
   let page;
-  before(async () => {
-    program = await startProgram();
-    page = await openInterface(program.url, { answers: { tweaks: { result: fixtureTweaks } } });
-  });
-  after(async () => {
-    await closeBrowsers();
-    await program.stop();
-  });
+  interfaceForSuite({ answers: { tweaks: { result: fixtureTweaks } } }, (opened) => { page = opened; });
 
   const box = () => page.locator('.dialog');
   const press = (label) => page.locator('.dialog-buttons button', { hasText: label }).click();

@@ -4,7 +4,8 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { openPage, waitFor, wineEnv } from './harness.mjs';
+import { after, before } from 'node:test';
+import { closeBrowsers, openPage, startProgram, waitFor, wineEnv } from './harness.mjs';
 
 const build = process.env.TESSARUNE_BUILD || path.resolve(import.meta.dirname, '..', 'build');
 export const artifacts = path.join(build, 'e2e-artifacts');
@@ -47,6 +48,20 @@ export async function openInterface(url, { width = 1120, height = 760, answers =
   await page.reload();
   if (settle) await page.locator('#overlay').waitFor({ state: 'detached', timeout: 60000 });
   return page;
+}
+
+// The program under Wine with its interface open, for the tests of the enclosing suite: started
+// before them and ended after them. `opened` receives the page.
+export function interfaceForSuite(options, opened) {
+  let program;
+  before(async () => {
+    program = await startProgram();
+    opened(await openInterface(program.url, options));
+  });
+  after(async () => {
+    await closeBrowsers();
+    await program?.stop();
+  });
 }
 
 // Answers a held call.
