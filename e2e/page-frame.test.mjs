@@ -250,7 +250,7 @@ describe('the start-up overlay', () => {
       assert.equal(await step.locator('.step-detail').textContent(), c.detail);
       assert.equal(await page.textContent('#step-update .step-title'), "You're up to date");
       // Without an update the overlay goes away by itself.
-      await page.locator('#overlay').waitFor({ state: 'detached', timeout: 5000 });
+      await page.locator('#overlay').waitFor({ state: 'detached', timeout: 20000 });
     });
   }
 

@@ -37,17 +37,17 @@ describe('the look', () => {
         width >= 1400 ? 3 : 2);
 
       await page.click('.nav-item[data-page="home"]');
-      await page.click('#optimize');
       const box = page.locator('.dialog');
-      const opened = await box.waitFor({ timeout: 3000 }).then(() => true, () => false);
-      if (!opened) {
+      if ((await page.textContent('#optimize')).includes('Optimized')) {
         // Every recommended tweak is on already: show the revert dialog instead.
         await answer(page, 'revertPreview', {
           result: { tweaks: 4, gameOptions: 2, dns: true, fortnite: true, fortniteRunning: true, timer: true, nvidia: true, potato: 2, unsaved: 1, total: 13 },
         });
         await page.click('#revert-all');
-        await box.waitFor();
+      } else {
+        await page.click('#optimize');
       }
+      await box.waitFor();
       await sleep(300);
       await screenshot(page, 'dialog');
       assert.deepEqual(await layoutFaults(page), []);
