@@ -60,6 +60,32 @@ function resultsList(results, intro) {
   return [intro ? el('p', null, intro) : null, el('ul', 'results', ...rows)];
 }
 
+// Runs a button's work with the button busy and shows a failure as a bad toast. The work may
+// end the busy state itself before it opens a dialog.
+async function whileBusy(node, work) {
+  if (node) busy(node, true);
+  try {
+    await work();
+  } catch (err) {
+    toast(message(err), true);
+  } finally {
+    if (node) busy(node, false);
+  }
+}
+
+// What askFor answers when the call failed; the failure has been shown by then.
+const FAILED = Symbol('failed');
+
+// Asks the program for what the next step needs, showing a failure as a bad toast.
+async function askFor(action, ...args) {
+  try {
+    return await call(action, ...args);
+  } catch (err) {
+    toast(message(err), true);
+    return FAILED;
+  }
+}
+
 function busy(node, on) {
   if (!node.querySelector(':scope > .spinner')) node.prepend(el('span', 'spinner'));
   node.disabled = !!on;

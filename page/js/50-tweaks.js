@@ -95,17 +95,12 @@ async function restorePointFirst(advice) {
 
 // Turns the tweaks on, refreshes and shows what happened.
 async function applyTweaks(ids, node, title, intro) {
-  if (node) busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const results = await call('applyMany', ids);
     await refresh();
     if (node) busy(node, false);
     await dialog(title, resultsList(results, intro), doneButton);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    if (node) busy(node, false);
-  }
+  });
 }
 
 function confirmList(title, lead, names, yes, extra = []) {

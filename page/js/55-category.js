@@ -86,8 +86,7 @@ async function disableSafe(c, node) {
 
 async function undoAll(c, node) {
   const touched = catTweaks(c).filter((t) => t.backed || t.on);
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     // Tweaks switched on outside Tessarune have no backup: switch them off one by one.
     for (const t of touched.filter((t) => t.on && !t.backed)) {
       try {
@@ -106,21 +105,12 @@ async function undoAll(c, node) {
     await refresh();
     busy(node, false);
     await dialog(`${categories[c].name}: settings restored`, resultsList(results), doneButton);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 async function restartExplorer(node) {
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     await call('restartExplorer');
     toast('Explorer restarted');
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }

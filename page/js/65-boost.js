@@ -49,8 +49,7 @@ function namedList(title, names, none) {
 }
 
 async function runBoost(node) {
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const report = await call('boostRun');
     const s = report.session || {};
     const paused = s.mode && s.mode !== 'close';
@@ -69,16 +68,11 @@ async function runBoost(node) {
         'No services were running that needed stopping. Run Tessarune as admin to stop services.'),
       'Apps that try to reopen are closed again until you press Restore. This list is also saved in History.',
     ], doneButton);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 async function endBoost(node) {
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const report = await call('boostEnd');
     $('boost-result').textContent = '';
     $('boost-result').title = '';
@@ -90,21 +84,13 @@ async function endBoost(node) {
       ...namedList('Services started again', report.started, 'No services needed starting.'),
       failed ? `${count(failed, 'service')} didn't start; they'll start after a restart.` : null,
     ], doneButton);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 async function boostSettings() {
-  let apps;
-  try {
-    apps = listOf(await call('closableApps'));
-  } catch (err) {
-    toast(message(err), true);
-    return;
-  }
+  const reply = await askFor('closableApps');
+  if (reply === FAILED) return;
+  const apps = listOf(reply);
   const auto = checkbox('Boost automatically when a game starts', state.boost && state.boost.auto,
     el('small', 'faint', ' Turns services back on a few seconds after the game closes.'));
   const rows = apps.map((app) => ({
@@ -139,8 +125,7 @@ async function boostSettings() {
 }
 
 async function releaseMemory(node) {
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const r = await call('releaseMemory');
     const used = r.usedBefore - r.usedAfter;
     $('memory-result').textContent = r.freeAfter > 0
@@ -148,21 +133,13 @@ async function releaseMemory(node) {
       : used > 0 ? `${size(used)} released` : 'Memory released';
     if (r.note) toast(r.note, true);
     else toast(`Trimmed ${r.trimmed} background apps` + (r.purged ? ' and cleared the standby cache' : ''));
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 async function closeBackgroundApps(node) {
-  let apps;
-  try {
-    apps = listOf(await call('apps'));
-  } catch (err) {
-    toast(message(err), true);
-    return;
-  }
+  const reply = await askFor('apps');
+  if (reply === FAILED) return;
+  const apps = listOf(reply);
   if (!apps.length) {
     toast('No background apps to close');
     return;
@@ -182,19 +159,14 @@ async function closeBackgroundApps(node) {
     toast('Nothing selected');
     return;
   }
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const r = await call('closeApps', names);
     processLine($('apps-result'), r.processesBefore, r.processesAfter, r.ramFreed, 'Closed: ' + listOf(r.closed).join(', '));
     const closed = `Closed ${count(listOf(r.closed).length, 'app')}`;
     const failed = listOf(r.failed);
     if (failed.length) toast(`${closed}. Couldn't close: ${failed.join(', ')}`, true);
     else toast(closed);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 window.__boostEvent = (event) => {

@@ -54,13 +54,8 @@ function drawMonitor() {
 }
 
 async function loadSystem() {
-  let s;
-  try {
-    s = await call('system');
-  } catch (err) {
-    toast(message(err), true);
-    return;
-  }
+  const s = await askFor('system');
+  if (s === FAILED) return;
   state.system = s;
   state.ramTotal = Number(s.ramTotal) || 0;
   $('mon-disk-label').textContent = `Free space on ${s.drive}`;

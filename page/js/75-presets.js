@@ -68,25 +68,15 @@ async function applyPreset(preset, node) {
 }
 
 async function saveSetup(node) {
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const path = await call('exportSetup');
     if (path) toast('Setup saved. Load it on another PC from Presets');
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }
 
 async function loadSetup(node) {
-  let preview;
-  try {
-    preview = await call('importSetup');
-  } catch (err) {
-    toast(message(err), true);
-    return;
-  }
+  const preview = await askFor('importSetup');
+  if (preview === FAILED) return;
   if (!preview || !preview.path) return;
   const todo = listOf(preview.tweaks).map(tweakById).filter((t) => t && t.available && !t.on);
   if (!todo.length) {

@@ -14,13 +14,8 @@ function revertLines(p) {
 }
 
 async function revertEverything(node) {
-  let preview;
-  try {
-    preview = await call('revertPreview');
-  } catch (err) {
-    toast(message(err), true);
-    return;
-  }
+  const preview = await askFor('revertPreview');
+  if (preview === FAILED) return;
   if (!preview || !(preview.total > 0)) {
     toast('Nothing to revert. Your PC is on its original settings.');
     return;
@@ -32,8 +27,7 @@ async function revertEverything(node) {
     'Removed or installed apps and switched-off startup apps are not undone. Services stopped by a boost come back after a restart.',
   ], [['Cancel', 'cancel'], ['Revert everything', 'revert', 'primary']]);
   if (answer !== 'revert') return;
-  busy(node, true);
-  try {
+  await whileBusy(node, async () => {
     const results = listOf(await call('revertAll'));
     await refresh();
     if (state.page === 'games' || state.page === 'nvidia') {
@@ -44,9 +38,5 @@ async function revertEverything(node) {
     const problems = results.filter((r) => !r.ok).length;
     await dialog(problems ? `Reverted, with ${count(problems, 'problem')}` : 'Everything reverted',
       resultsList(results, 'Restart your PC so Windows fully returns to your original settings.'), doneButton);
-  } catch (err) {
-    toast(message(err), true);
-  } finally {
-    busy(node, false);
-  }
+  });
 }

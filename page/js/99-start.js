@@ -56,17 +56,9 @@ function beginStartupCheck() {
   call('startupCheck').then(showStartup, closeOverlay);
 }
 
-async function sideAction(action) {
-  try {
-    await call(action);
-  } catch (err) {
-    toast(message(err), true);
-  }
-}
-
 function initSidebar() {
-  $('run-admin').addEventListener('click', () => sideAction('runAsAdmin'));
-  $('discord').addEventListener('click', () => sideAction('openDiscord'));
+  $('run-admin').addEventListener('click', () => askFor('runAsAdmin'));
+  $('discord').addEventListener('click', () => askFor('openDiscord'));
   $('revert-all').addEventListener('click', () => revertEverything($('revert-all')));
   $('overlay-later').addEventListener('click', closeOverlay);
   $('overlay-update').addEventListener('click', () => installUpdate($('overlay-update')));

@@ -111,6 +111,18 @@ bool briefly(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+// Tries `step` until it succeeds, again and again for about two seconds while it fails only
+// for a moment. Answers 0, or the error of the last try.
+template <typename Step>
+DWORD whileHeld(Step step) {
+  for (int attempt = 0;; ++attempt) {
+    if (step()) return 0;
+    const DWORD error = GetLastError();
+    if (!briefly(error) || attempt == 100) return error;
+    Sleep(20);
+  }
+}
+
 [[noreturn]] void giveUp(const std::string& what) {
   err("stand-in: " + what + "\n");
   ExitProcess(2);
@@ -118,27 +130,23 @@ bool briefly(DWORD error) {
 
 // The whole file; false when it does not exist. Exits when it exists but cannot be read.
 bool readState(const std::wstring& path, std::string& text) {
-  for (int attempt = 0;; ++attempt) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
-      if (!briefly(error) || attempt == 100) giveUp("cannot open " + toUtf8(path));
-      Sleep(20);
-      continue;
-    }
-    text.clear();
-    char buffer[4096];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) && got > 0)
-      text.append(buffer, got);
-    CloseHandle(file);
-    if (!ok) giveUp("cannot read " + toUtf8(path));
-    return true;
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const DWORD error = whileHeld([&] {
+    file = CreateFileW(path.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  if (error) giveUp("cannot open " + toUtf8(path));
+  char buffer[4096];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) && got > 0)
+    text.append(buffer, got);
+  CloseHandle(file);
+  if (!ok) giveUp("cannot read " + toUtf8(path));
+  return true;
 }
 
 }  // namespace
@@ -165,14 +173,10 @@ void saveState(const std::string& tool, const Json& state) {
     file << state.dump(2);
     if (!file.flush()) giveUp("cannot write " + toUtf8(temp));
   }
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-    const DWORD error = GetLastError();
-    if (!briefly(error) || attempt == 100) {
-      DeleteFileW(temp.c_str());
-      giveUp("cannot replace " + toUtf8(path));
-    }
-    Sleep(20);
+  if (whileHeld(
+          [&] { return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); })) {
+    DeleteFileW(temp.c_str());
+    giveUp("cannot replace " + toUtf8(path));
   }
 }
 

@@ -21,13 +21,9 @@ namespace {
 using base::Json;
 using tweaks::findBackup;
 
-const char* const kMenuClass = "Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}";
-const char* const kAppraiser =
-    "\\Microsoft\\Windows\\Application Experience\\Microsoft Compatibility Appraiser";
 const char* const kAppraiserExp =
     "\\Microsoft\\Windows\\Application Experience\\Microsoft Compatibility Appraiser Exp";
 const char* const kUpdater = "\\Microsoft\\Windows\\Application Experience\\ProgramDataUpdater";
-const char* const kMaps = "\\Microsoft\\Windows\\Maps\\MapsUpdateTask";
 
 // The value of an element of the stand-in's boot entry, or null.
 Json bootElement(const Json& bcdedit, const std::string& name) {

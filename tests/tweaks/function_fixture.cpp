@@ -17,8 +17,7 @@ namespace {
 
 // What the function-backed tweaks leave in the registry of the test prefix.
 void removeRegistryTraces() {
-  RegDeleteTreeW(HKEY_CURRENT_USER,
-                 L"Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}");
+  RegDeleteTreeW(HKEY_CURRENT_USER, base::utf16(kMenuClass).c_str());
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Power", 0,
                     KEY_SET_VALUE, &key) == ERROR_SUCCESS) {

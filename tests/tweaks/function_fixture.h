@@ -14,6 +14,13 @@
 
 namespace tweaktest {
 
+// The class key of the classic context menu, and scheduled tasks the tests look at.
+inline constexpr const char* kMenuClass =
+    "Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}";
+inline constexpr const char* kAppraiser =
+    "\\Microsoft\\Windows\\Application Experience\\Microsoft Compatibility Appraiser";
+inline constexpr const char* kMaps = "\\Microsoft\\Windows\\Maps\\MapsUpdateTask";
+
 class FunctionTest : public EngineTest {
  protected:
   void SetUp() override;

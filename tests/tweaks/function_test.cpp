@@ -23,11 +23,7 @@ const char* const kUltimate = "e9a42b02-d5df-448d-aa00-03f14749eb61";
 const char* const kAspm = "ee12f906-d277-404b-b6da-e5fa1a576df5";
 const char* const kCoreParking = "0cc5b647-c1df-4637-891a-dec35c318583";
 const char* const kDiskIdle = "6738e2c4-e8a5-4a42-b16a-e040e769756e";
-const char* const kMenuServer =
-    "Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}\\InprocServer32";
-const char* const kAppraiser =
-    "\\Microsoft\\Windows\\Application Experience\\Microsoft Compatibility Appraiser";
-const char* const kMaps = "\\Microsoft\\Windows\\Maps\\MapsUpdateTask";
+const std::string kMenuServer = std::string(kMenuClass) + "\\InprocServer32";
 
 // The scheme the stand-in powercfg has active, with its values for one setting.
 Json schemeValue(const Json& powercfg, const std::string& setting) {
