@@ -4,7 +4,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { stopAll } from './harness.mjs';
-import { answer, callsOf, interfaceForSuite } from './page-support.mjs';
+import { answer, callsOf, interfaceForSuite, release, toasts } from './page-support.mjs';
 import { fixtureTweaks, view } from './page-fixtures.mjs';
 
 after(stopAll);
@@ -186,5 +186,26 @@ describe('the overview', () => {
     await page.locator('.toast.bad', { hasText: "Closed 1 app. Couldn't close: Google Chrome" }).waitFor();
     assert.deepEqual(await callsOf(page, 'closeApps'), [[['Widgets', 'Google Chrome']]]);
     assert.equal(await page.textContent('#apps-result'), 'Processes 80 → 79');
+  });
+});
+
+describe('Optimize before the tweak list arrives', () => {
+  let page;
+  interfaceForSuite({ answers: { tweaks: { hold: true } } }, (opened) => { page = opened; });
+
+  test('waits for the list, and a failed list is asked for again', async () => {
+    const hero = page.locator('#optimize');
+    assert.equal(await hero.isDisabled(), true);
+    await release(page, 'tweaks', { error: 'the registry did not answer' });
+    await page.locator('#meter-title', { hasText: 'the registry did not answer' }).waitFor();
+    assert.equal(await hero.isDisabled(), false);
+    assert.equal(await page.textContent('#optimize'), 'Optimize');
+
+    await answer(page, 'tweaks', { result: fixtureTweaks });
+    await hero.click();
+    await page.locator('.dialog-title', { hasText: 'Apply recommended tweaks?' }).waitFor();
+    assert.equal((await callsOf(page, 'tweaks')).length, 2);
+    assert.deepEqual(await toasts(page), []);
+    await page.keyboard.press('Escape');
   });
 });

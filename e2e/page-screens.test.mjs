@@ -8,9 +8,9 @@ import { answer, layoutFaults, openInterface, screenshot } from './page-support.
 
 after(stopAll);
 
-// The meter's bars light up one after another when it is first built.
+// The meter's bars are built when the tweak list arrives, and light up one after another.
 const meterLit = (page) => waitFor('the meter to light up',
-  () => page.evaluate(() => !document.querySelector('.bar.waiting')));
+  () => page.evaluate(() => !!document.querySelector('.bar') && !document.querySelector('.bar.waiting')));
 
 describe('the look', () => {
   let program;

@@ -38,6 +38,7 @@ const stockOn = new Set(['gamemode', 'pointerspeed', 'boostmode']);
 
 const state = {
   tweaks: [],
+  listed: false, // the tweak list has arrived at least once
   filters: categories.map(() => 'all'),
   page: 'home',
   lastCat: 'cat0',

@@ -59,13 +59,20 @@ async function refresh() {
   drawTweaks();
 }
 
+// The first load, and a new try when Optimize is pressed after it failed. Optimize waits for
+// the list: until it arrives, nothing can say which recommended tweaks are off.
 async function loadTweaks() {
+  const hero = $('optimize');
+  busy(hero, true);
   try {
     state.tweaks = listOf(await call('tweaks'));
+    state.listed = true;
     drawTweaks();
   } catch (err) {
     drawTweaks();
     $('meter-title').textContent = message(err);
+  } finally {
+    busy(hero, false);
   }
 }
 

@@ -22,11 +22,13 @@ function drawOverview() {
   $('status-text').textContent = active ? `${count(active, 'tweak')} active` : 'Stock Windows settings';
   $('status-dot').classList.toggle('lit', active > 0);
 
-  const n = avail.filter((t) => t.recommended && !t.on).length;
-  $('hero-lede').textContent = n
-    ? `Optimize turns on ${count(n, 'recommended tweak')}. Every change saves your original setting, so you can undo it any time.`
-    : 'All recommended tweaks are on. Pick extra tweaks from the sidebar, or undo everything below.';
-  setLabel($('optimize'), n ? 'Optimize' : 'Optimized');
+  if (state.listed) {
+    const n = avail.filter((t) => t.recommended && !t.on).length;
+    $('hero-lede').textContent = n
+      ? `Optimize turns on ${count(n, 'recommended tweak')}. Every change saves your original setting, so you can undo it any time.`
+      : 'All recommended tweaks are on. Pick extra tweaks from the sidebar, or undo everything below.';
+    setLabel($('optimize'), n ? 'Optimize' : 'Optimized');
+  }
 
   drawMeter(avail);
 }
@@ -67,6 +69,8 @@ function drawMeter(avail) {
 }
 
 async function optimize(node) {
+  if (!state.listed) await loadTweaks();
+  if (!state.listed) return;
   const todo = availableTweaks().filter((t) => t.recommended && !t.on);
   if (!todo.length) {
     toast('All recommended tweaks are already on');
