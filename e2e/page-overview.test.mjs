@@ -189,11 +189,11 @@ describe('the overview', () => {
   });
 });
 
-describe('Optimize before the tweak list arrives', () => {
+describe('before the tweak list arrives', () => {
   let page;
   interfaceForSuite({ answers: { tweaks: { hold: true } } }, (opened) => { page = opened; });
 
-  test('waits for the list, and a failed list is asked for again', async () => {
+  test('Optimize waits for the list, and a failed list is asked for again', async () => {
     const hero = page.locator('#optimize');
     assert.equal(await hero.isDisabled(), true);
     await release(page, 'tweaks', { error: 'the registry did not answer' });
@@ -201,10 +201,18 @@ describe('Optimize before the tweak list arrives', () => {
     assert.equal(await hero.isDisabled(), false);
     assert.equal(await page.textContent('#optimize'), 'Optimize');
 
+    // A setup file's tweaks are only known to be on or off once the list is there.
+    await answer(page, 'tweaks', { error: 'the registry is still busy' });
+    await answer(page, 'importSetup', { result: { path: 'C:\\Users\\me\\my.tessarune', tweaks: ['mousequeue', 'rawmouse'] } });
+    await page.click('.nav-item[data-page="presets"]');
+    await page.click('#load-setup');
+    await page.click('.nav-item[data-page="home"]');
+    await page.locator('#meter-title', { hasText: 'the registry is still busy' }).waitFor();
+
     await answer(page, 'tweaks', { result: fixtureTweaks });
     await hero.click();
     await page.locator('.dialog-title', { hasText: 'Apply recommended tweaks?' }).waitFor();
-    assert.equal((await callsOf(page, 'tweaks')).length, 2);
+    assert.equal((await callsOf(page, 'tweaks')).length, 3);
     assert.deepEqual(await toasts(page), []);
     await page.keyboard.press('Escape');
   });

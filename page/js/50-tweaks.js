@@ -59,8 +59,7 @@ async function refresh() {
   drawTweaks();
 }
 
-// The first load, and a new try when Optimize is pressed after it failed. Optimize waits for
-// the list: until it arrives, nothing can say which recommended tweaks are off.
+// The first load of the tweak list. Optimize stays busy until it ends.
 async function loadTweaks() {
   const hero = $('optimize');
   busy(hero, true);
@@ -74,6 +73,13 @@ async function loadTweaks() {
   } finally {
     busy(hero, false);
   }
+}
+
+// For actions that pick the tweaks that are off: until the list has arrived nothing can say
+// which those are, so a list that failed is asked for again. False when it failed again.
+async function haveTweakList() {
+  if (!state.listed) await loadTweaks();
+  return state.listed;
 }
 
 function drawTweaks() {

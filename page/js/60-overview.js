@@ -69,8 +69,7 @@ function drawMeter(avail) {
 }
 
 async function optimize(node) {
-  if (!state.listed) await loadTweaks();
-  if (!state.listed) return;
+  if (!await haveTweakList()) return;
   const todo = availableTweaks().filter((t) => t.recommended && !t.on);
   if (!todo.length) {
     toast('All recommended tweaks are already on');

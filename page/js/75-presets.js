@@ -78,6 +78,7 @@ async function loadSetup(node) {
   const preview = await askFor('importSetup');
   if (preview === FAILED) return;
   if (!preview || !preview.path) return;
+  if (!await haveTweakList()) return;
   const todo = listOf(preview.tweaks).map(tweakById).filter((t) => t && t.available && !t.on);
   if (!todo.length) {
     toast('Everything in that setup is already on');
