@@ -110,15 +110,13 @@ bool startsWithFold(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalFold(text.substr(0, prefix.size()), prefix);
 }
 
-namespace {
-bool space(char c) {
+bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
-}  // namespace
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -149,7 +147,7 @@ std::string collapseSpaces(std::string_view text) {
   std::string out;
   bool pending = false;
   for (char c : trim(text)) {
-    if (space(c)) {
+    if (isSpace(c)) {
       pending = true;
       continue;
     }

@@ -21,7 +21,10 @@ std::string lower(std::string_view text);
 bool equalFold(std::string_view a, std::string_view b);
 bool startsWithFold(std::string_view text, std::string_view prefix);
 
-// Leading and trailing white space (space, tab, CR, LF, VT, FF) removed.
+// White space: space, tab, CR, LF, VT, FF.
+bool isSpace(char c);
+
+// Leading and trailing white space removed.
 std::string_view trim(std::string_view text);
 
 std::vector<std::string> split(std::string_view text, char separator);

@@ -32,11 +32,9 @@ bool telemetryTasksOff() {
 
 }  // namespace
 
-BcdValue bcdValue(const std::string& setting) {
+BcdElement bcdValue(const std::string& setting) {
   auto run = runTool("bcdedit", {"/enum", "{current}"});
-  if (run.error) return {};
-  const BcdElement element = parseBcdElement(run.value, setting);
-  return {element.value, element.found};
+  return run.error ? BcdElement() : parseBcdElement(run.value, setting);
 }
 
 bool bitlockerOn() {
@@ -83,7 +81,7 @@ FunctionBehaviours bcdBehaviours(const std::string& id, const std::string& setti
   FunctionBehaviours b;
   b.apply = [id, setting, value]() -> base::Error {
     base::Error saved = recordOnce(id, [&] {
-      const BcdValue before = bcdValue(setting);
+      const BcdElement before = bcdValue(setting);
       return Extra{{"had", before.found ? "true" : "false"},
                    {"old", before.found ? before.value : ""}};
     });
@@ -99,7 +97,7 @@ FunctionBehaviours bcdBehaviours(const std::string& id, const std::string& setti
     return {};
   };
   b.status = [setting, value] {
-    const BcdValue now = bcdValue(setting);
+    const BcdElement now = bcdValue(setting);
     return now.found && now.value == value;
   };
   return b;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tweaks/function_tweaks.h"
+#include "tweaks/tool_parse.h"
 
 namespace tweaks {
 
@@ -29,21 +30,12 @@ std::string extraValue(const std::optional<TweakBackup>& entry, const std::strin
 // Power schemes and settings (powercfg).
 std::string activeScheme();
 bool schemeExists(const std::string& guid);
-struct PowerValues {
-  uint64_t ac = 0;
-  uint64_t dc = 0;
-  bool found = false;
-};
-PowerValues powerValues(const std::string& subgroup, const std::string& setting);
+PowerIndexes powerValues(const std::string& subgroup, const std::string& setting);
 base::Error setPower(const std::string& subgroup, const std::string& setting, uint64_t ac,
                      uint64_t dc);
 
 // The running system's boot entry (bcdedit) and BitLocker on C: (manage-bde).
-struct BcdValue {
-  std::string value;
-  bool found = false;
-};
-BcdValue bcdValue(const std::string& setting);
+BcdElement bcdValue(const std::string& setting);
 bool bitlockerOn();
 void suspendBitLockerOnce();
 

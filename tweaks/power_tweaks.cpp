@@ -98,11 +98,9 @@ bool schemeExists(const std::string& guid) {
   return !run.error && base::lower(run.value).find(base::lower(guid)) != std::string::npos;
 }
 
-PowerValues powerValues(const std::string& subgroup, const std::string& setting) {
+PowerIndexes powerValues(const std::string& subgroup, const std::string& setting) {
   auto run = runTool("powercfg", {"/q", "scheme_current", subgroup, setting});
-  if (run.error) return {};
-  const PowerIndexes found = parsePowerIndexes(run.value);
-  return {found.ac, found.dc, found.found};
+  return run.error ? PowerIndexes() : parsePowerIndexes(run.value);
 }
 
 base::Error setPower(const std::string& subgroup, const std::string& setting, uint64_t ac,
@@ -124,7 +122,7 @@ FunctionBehaviours powerSettingBehaviours(const std::string& id, const PowerSett
   FunctionBehaviours b;
   b.apply = [id, p]() -> base::Error {
     if (!hasBackup(id)) {
-      const PowerValues before = powerValues(p.subgroup, p.setting);
+      const PowerIndexes before = powerValues(p.subgroup, p.setting);
       if (!before.found) return base::Error("this power setting isn't available on this PC");
       const Extra extra = {{"ac", std::to_string(before.ac)}, {"dc", std::to_string(before.dc)}};
       if (base::Error e = recordOnce(id, [&] { return extra; })) return e;
@@ -138,7 +136,7 @@ FunctionBehaviours powerSettingBehaviours(const std::string& id, const PowerSett
     return setPower(p.subgroup, p.setting, p.fallbackAC, p.fallbackDC);
   };
   b.status = [p] {
-    const PowerValues now = powerValues(p.subgroup, p.setting);
+    const PowerIndexes now = powerValues(p.subgroup, p.setting);
     return now.found && now.ac == p.onAC;
   };
   return b;

@@ -1,7 +1,6 @@
 #include "tweaks/tool_parse.h"
 
 #include <cctype>
-#include <vector>
 
 #include "base/text.h"
 
@@ -11,9 +10,6 @@ namespace {
 
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 bool guidAt(std::string_view text, size_t at) {
@@ -36,7 +32,7 @@ bool lastIndexAfter(const std::string& text, const std::string& label, uint64_t&
   for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
     size_t p = at + label.size();
     const size_t spaceStart = p;
-    while (p < text.size() && isSpace(text[p])) ++p;
+    while (p < text.size() && base::isSpace(text[p])) ++p;
     if (p == spaceStart || text.compare(p, 2, "0x") != 0) continue;
     p += 2;
     const size_t digits = p;
@@ -50,18 +46,6 @@ bool lastIndexAfter(const std::string& text, const std::string& label, uint64_t&
     found = true;
   }
   return found;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isSpace(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !isSpace(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
 }
 
 }  // namespace
@@ -83,7 +67,7 @@ PowerIndexes parsePowerIndexes(std::string_view text) {
 
 BcdElement parseBcdElement(std::string_view text, std::string_view setting) {
   for (const auto& line : base::split(text, '\n')) {
-    const auto f = fields(line);
+    const auto f = base::split(base::collapseSpaces(line), ' ');
     if (f.size() >= 2 && base::equalFold(f[0], setting)) return {base::lower(f[1]), true};
   }
   return {};

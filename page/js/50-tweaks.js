@@ -49,27 +49,32 @@ async function switchTweak(id, toggle) {
   await refresh();
 }
 
-// Reloads the list (a failure keeps the old one) and redraws everything that shows it.
-async function refresh() {
+// Asks for the list; a failure keeps the old one. Answers the error, or null.
+async function fetchTweaks() {
   try {
     state.tweaks = listOf(await call('tweaks'));
+    state.listed = true;
+    return null;
   } catch (err) {
-    // the old list stays
+    return err;
   }
+}
+
+// Reloads the list and redraws everything that shows it.
+async function refresh() {
+  await fetchTweaks();
   drawTweaks();
 }
 
-// The first load of the tweak list. Optimize stays busy until it ends.
+// The first load of the list, which shows a failure on the meter. Optimize stays busy until
+// it ends.
 async function loadTweaks() {
   const hero = $('optimize');
   busy(hero, true);
   try {
-    state.tweaks = listOf(await call('tweaks'));
-    state.listed = true;
+    const err = await fetchTweaks();
     drawTweaks();
-  } catch (err) {
-    drawTweaks();
-    $('meter-title').textContent = message(err);
+    if (err) $('meter-title').textContent = message(err);
   } finally {
     busy(hero, false);
   }
