@@ -2,9 +2,9 @@
 
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "app/action_table.h"
+#include "base/task.h"
 #include "core/activity.h"
 #include "app/shell.h"
 
@@ -144,11 +144,9 @@ void invoke(int64_t id, const std::string& name, const std::string& argsText,
     }
     postToWindow([from, script](WindowShell& host) { host.evalIn(from, script); });
   };
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::exception& e) {
+  if (base::Error noTask = base::startTask(std::move(task))) {
     // No task could be started: the call is answered with the failure instead of never.
-    const std::string script = resolveScript(id, faultReply(e.what()));
+    const std::string script = resolveScript(id, faultReply(noTask.message()));
     postToWindow([from, script](WindowShell& host) { host.evalIn(from, script); });
   }
 }

@@ -8,11 +8,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "app/bridge_events.h"
 #include "app/bridge_request.h"
 #include "app/bridge_socket.h"
+#include "base/task.h"
 #include "base/text.h"
 #include "base/winerror.h"
 
@@ -135,8 +135,9 @@ void acceptLoop(const std::shared_ptr<BridgeServer::State>& state) {
       std::lock_guard<std::mutex> guard(state->lock);
       ++state->connections;
     }
+    base::Error noThread;
     try {
-      state->limits.startThread([state, s] {
+      noThread = state->limits.startThread([state, s] {
         state->serve(s);
         {
           std::lock_guard<std::mutex> guard(state->lock);
@@ -144,8 +145,12 @@ void acceptLoop(const std::shared_ptr<BridgeServer::State>& state) {
         }
         state->changed.notify_all();
       });
-      wait = kFirstPause;
     } catch (...) {
+      noThread = base::Error("no thread");
+    }
+    if (!noThread) {
+      wait = kFirstPause;
+    } else {
       // No thread for this connection: it is closed, and the next accept waits a moment.
       closesocket(s);
       {
@@ -345,7 +350,7 @@ BridgeServer::BridgeServer() : BridgeServer(Limits{}) {}
 
 BridgeServer::BridgeServer(Limits limits) : state_(std::make_shared<State>()) {
   if (!limits.startThread)
-    limits.startThread = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
+    limits.startThread = [](std::function<void()> fn) { return base::startTask(std::move(fn)); };
   state_->limits = std::move(limits);
 }
 
@@ -376,13 +381,11 @@ base::Error BridgeServer::start(Handlers handlers) {
   }
   state_->listener = listener;
   state_->port = ntohs(address.sin_port);
-  try {
-    // The acceptor holds its own share of the state, so it is left to end by itself.
-    std::thread([state = state_] { acceptLoop(state); }).detach();
-  } catch (const std::exception& e) {
+  // The acceptor holds its own share of the state, so it is left to end by itself.
+  if (base::Error error = base::startTask([state = state_] { acceptLoop(state); })) {
     closesocket(listener);
     state_->listener = INVALID_SOCKET;
-    return base::Error(e.what());
+    return error;
   }
   return {};
 }

@@ -34,8 +34,8 @@ class BridgeServer {
     size_t maxBody = 1024 * 1024;
     // Connections served at once, each on a thread of its own; more wait to be accepted.
     size_t maxConnections = 32;
-    // Starts a connection's thread; throws as std::thread does when it cannot.
-    std::function<void(std::function<void()>)> startThread;
+    // Starts a connection's thread; the error says why none could be started.
+    std::function<base::Error(std::function<void()>)> startThread;
   };
 
   BridgeServer();

@@ -10,6 +10,7 @@
 #include "app/fullscreen.h"
 #include "app/shell.h"
 #include "base/handle.h"
+#include "base/task.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/winerror.h"
@@ -93,10 +94,11 @@ base::Error relaunchAsAdmin() {
 }
 
 void closeSoon() {
-  std::thread([] {
+  const bool started = !base::startTask([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     postToWindow([](WindowShell& host) { host.terminate(); });
-  }).detach();
+  });
+  if (!started) postToWindow([](WindowShell& host) { host.terminate(); });
 }
 
 bool setFullscreen(bool on) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/task.h"
 #include "base/text.h"
 #include "boost/closing.h"
 #include "boost/proc_tables.h"
@@ -116,8 +117,10 @@ void guardBoost(std::stop_token stop, std::chrono::milliseconds interval) {
 }
 
 void startBoostTasks() {
-  std::thread([] { watchGames(); }).detach();
-  std::thread([] { guardBoost(); }).detach();
+  // Without a thread of its own the watcher (or the guard) does not run; nothing else depends
+  // on it.
+  base::startTask([] { watchGames(); });
+  base::startTask([] { guardBoost(); });
 }
 
 }  // namespace boost

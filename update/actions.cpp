@@ -2,7 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "base/task.h"
 
 namespace update {
 
@@ -21,24 +22,30 @@ StartupCleanup& startup() {
   return state;
 }
 
+void finishStartupCleanup(cleanupResult result) {
+  auto& state = startup();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.result = std::move(result);
+    state.done = true;
+  }
+  state.finished.notify_all();
+}
+
 }  // namespace
 
 void startStartupCleanup(CleanupContext context) {
-  std::thread([context = std::move(context)] {
+  const base::Error noTask = base::startTask([context = std::move(context)] {
     cleanupResult result;
     try {
       result = cleanupOldVersions(context);
     } catch (...) {
       // A clean-up that failed part-way reports nothing rather than keeping the page waiting.
     }
-    auto& state = startup();
-    {
-      std::lock_guard<std::mutex> guard(state.lock);
-      state.result = std::move(result);
-      state.done = true;
-    }
-    state.finished.notify_all();
-  }).detach();
+    finishStartupCleanup(std::move(result));
+  });
+  // Without a thread nothing is cleaned up, and the page is told so at once.
+  if (noTask) finishStartupCleanup({});
 }
 
 base::Reply actionCheckUpdate(const base::RawArgs& raw) {

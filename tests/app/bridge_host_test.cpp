@@ -14,6 +14,7 @@
 #include "app/bridge_url.h"
 #include "app/winhelpers.h"
 #include "base/files.h"
+#include "base/task.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "core/datadir.h"
@@ -131,7 +132,7 @@ TEST(BridgeHost, FullscreenAnswersFalseAtOnceWhenTheLoopHasEnded) {
   // Detached, so that a switch that waits for ever fails this test instead of hanging it.
   auto answer = std::make_shared<std::promise<bool>>();
   auto future = answer->get_future();
-  std::thread([answer] { answer->set_value(app::setFullscreen(true)); }).detach();
+  ASSERT_FALSE(base::startTask([answer] { answer->set_value(app::setFullscreen(true)); }));
   ASSERT_EQ(future.wait_for(20s), std::future_status::ready) << "still waiting for the switch";
   EXPECT_FALSE(future.get());
   EXPECT_FALSE(made.shell->dispatch([] {}));

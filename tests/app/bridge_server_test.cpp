@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <system_error>
 
 #include "app/bridge_server.h"
+#include "base/task.h"
 #include "base/text.h"
 #include "tests/app/loopback_client.h"
 
@@ -236,13 +236,13 @@ class SlowClients : public LoopbackBridge {
     limits.requestTime = 1000ms;
     limits.maxConnections = 2;
     limits.startThread = [](std::function<void()> fn) {
-      std::thread([fn = std::move(fn)] {
+      return base::startTask([fn = std::move(fn)] {
         const int now = ++running;
         for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
         }
         fn();
         --running;
-      }).detach();
+      });
     };
     return limits;
   }
@@ -274,9 +274,8 @@ class ThreadFailures : public LoopbackBridge {
   static app::BridgeServer::Limits limits() {
     app::BridgeServer::Limits limits;
     limits.startThread = [](std::function<void()> fn) {
-      if (failures-- > 0)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      std::thread(std::move(fn)).detach();
+      if (failures-- > 0) return base::Error("Not enough resources are available");
+      return base::startTask(std::move(fn));
     };
     return limits;
   }

@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "base/handle.h"
+#include "base/task.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "tests/support/fixtures.h"
@@ -111,7 +112,8 @@ using ToolRun = base::Result<std::string>;
 std::shared_future<ToolRun> detached(std::function<ToolRun()> run) {
   auto done = std::make_shared<std::promise<ToolRun>>();
   std::shared_future<ToolRun> result = done->get_future().share();
-  std::thread([done, run] { done->set_value(run()); }).detach();
+  if (base::Error e = base::startTask([done, run] { done->set_value(run()); }))
+    done->set_value(ToolRun{{}, e});
   return result;
 }
 
