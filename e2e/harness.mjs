@@ -90,6 +90,37 @@ function sourceLines(errors) {
   }
 }
 
+// The call stacks of every thread of every running Tessarune.exe in the prefix, as winedbg
+// sees them, with the program's own frames named by function and source line.
+export function programStacks() {
+  let out;
+  try {
+    out = execFileSync('winedbg', [], { env: wineEnv, input: 'bt all\nquit\n', encoding: 'utf8', timeout: 60000, maxBuffer: 64 << 20 });
+  } catch (err) {
+    out = String(err.stdout || '');
+    if (!out) return `winedbg gave no stacks: ${err.message}`;
+  }
+  const kept = [];
+  let inProgram = false;
+  for (const line of out.split(/\r?\n/)) {
+    if (line.startsWith('Backtracing for thread')) inProgram = /Tessarune\.exe/i.test(line);
+    if (!inProgram) continue;
+    const m = line.match(/in tessarune \(\+0x([0-9a-f]+)\)/i);
+    kept.push(m ? `${line.trim()}  ${resolveFrame(m[1])}` : line.trim());
+  }
+  return kept.join('\n');
+}
+
+function resolveFrame(offset) {
+  try {
+    const address = `0x${(0x140000000 + parseInt(offset, 16)).toString(16)}`;
+    return execFileSync('x86_64-w64-mingw32-addr2line', ['-f', '-C', '-p', '-e', path.join(build, 'bin', 'Tessarune.exe.debug'), address],
+      { encoding: 'utf8', timeout: 20000 }).trim().replace(/\s+/g, ' ');
+  } catch {
+    return '';
+  }
+}
+
 // Starts Tessarune.exe with the arguments and waits until its interface answers. Pass
 // { ready: false } to start it without waiting (for a copy that is expected to wait or exit).
 export async function startProgram(args = [], { ready = true } = {}) {
