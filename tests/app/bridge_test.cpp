@@ -212,7 +212,7 @@ TEST(ActionTable, NamesEachActionOnceWithAHandlerAndTheFixedLockFreeSet) {
     EXPECT_TRUE(static_cast<bool>(row.handler)) << row.name;
     EXPECT_EQ(row.lock == app::Lock::free, lockFree.count(row.name) == 1) << row.name;
   }
-  EXPECT_LE(seen.size(), 70u);
+  EXPECT_EQ(seen.size(), 70u);
 }
 
 }  // namespace

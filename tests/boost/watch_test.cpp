@@ -67,11 +67,13 @@ TEST_F(Watch, GuardClosesReturningAppsTheirUpdatersAndHelpersButSparesGames) {
   Sleeper launcher(steam, "steam.exe");
   Sleeper kept(base::getEnv("APPDATA") + "\\Spotify", "Spotify.exe");
   Sleeper other(local + "\\Notes", "Notes.exe");
+  // A folder whose name only begins like the closed app's folder is another app's.
+  Sleeper cousin(local + "\\DiscordCanary", "CanaryHelper.exe");
 
   EXPECT_EQ(guardOnce(), 4);
   for (const Sleeper* closed : {&discord, &discordToo, &updater, &helper})
     EXPECT_EQ(closed->exitCode(), 0) << closed->path();
-  for (const Sleeper* spared : {&launcher, &kept, &other})
+  for (const Sleeper* spared : {&launcher, &kept, &other, &cousin})
     EXPECT_TRUE(spared->running()) << spared->path();
   const boostSession s = boostStatus().session;
   EXPECT_EQ(s.blocked, blockedBefore + 4);

@@ -301,13 +301,20 @@ TEST_F(Potato, EveryGameAtBothLevelsThenRestored) {
 
 TEST_F(Potato, ActionsAnswerTheListAlsoWithAnError) {
   testsupport::Sleeper roblox(root() + "\\RobloxRun", "RobloxPlayerBeta.exe");
+  // Windows' low-spec look switched on here, so the list must read it from the system.
+  const tweaks::Tweak* fx = tweaks::findTweak("visualfx");
+  ASSERT_TRUE(fx);
+  if (!fx->IsOn()) {
+    ASSERT_FALSE(fx->Apply());
+  }
   base::Reply r = actionPotatoStatus({});
   ASSERT_TRUE(r.result.is_array());
   EXPECT_EQ(base::encode(r.result[1]),
             R"({"id":"roblox","installed":false,"running":true,"applied":false,"detail":""})");
   EXPECT_EQ(base::encode(r.result[3]),
-            R"({"id":"windows","installed":true,"running":false,"applied":)" +
-                std::string(r.result[3]["applied"] ? "true" : "false") + R"(,"detail":""})");
+            R"({"id":"windows","installed":true,"running":false,"applied":true,"detail":""})");
+  ASSERT_FALSE(fx->Undo());
+  EXPECT_EQ(actionPotatoStatus({}).result[3]["applied"], false);
 
   r = actionPotatoApply({base::Json("doom"), base::Json("potato")});
   EXPECT_EQ(r.error.message(), "unknown game");
@@ -323,6 +330,8 @@ TEST_F(Potato, ActionsAnswerTheListAlsoWithAnError) {
   EXPECT_FALSE(r.error);
   r = actionPotatoApply({base::Json("minecraft")});
   EXPECT_EQ(r.error.message(), "expected 2 arguments, got 1");
+  tweaks::clearBackups();
+  base::removeTree(tweaks::backupFile());
 }
 
 }  // namespace

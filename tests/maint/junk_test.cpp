@@ -208,7 +208,33 @@ TEST_F(JunkFolder, AFolderThatIsItselfALinkIsNeitherMeasuredNorEmptied) {
   EXPECT_EQ(emptyDir("C:\\"), 0);
 }
 
+// The process a service runs in, 0 when it is not running; started first when asked.
+DWORD serviceProcess(const char* name, bool start) {
+  base::UniqueScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  base::UniqueScHandle service(
+      OpenServiceW(scm.get(), base::utf16(name).c_str(), SERVICE_QUERY_STATUS | SERVICE_START));
+  if (!service) return 0;
+  if (start) StartServiceW(service.get(), 0, nullptr);
+  SERVICE_STATUS_PROCESS status{};
+  for (int i = 0; i < 200; ++i) {
+    DWORD size = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof status, &size))
+      return 0;
+    if (status.dwCurrentState == SERVICE_RUNNING) return status.dwProcessId;
+    if (!start) return 0;
+    Sleep(50);
+  }
+  return 0;
+}
+
 TEST(Junk, UpdateDownloadsAreEmptiedWithTheServicesStoppedAroundIt) {
+  // Windows Update and its transfer service are stopped and started again: each runs again
+  // afterwards, in a new process.
+  const DWORD updatesBefore = serviceProcess("wuauserv", true);
+  const DWORD transfersBefore = serviceProcess("bits", true);
+  ASSERT_NE(updatesBefore, 0u);
+  ASSERT_NE(transfersBefore, 0u);
   ScratchDir windows("windows");
   EnvOverride root("SystemRoot", windows.path());
   writeBytes(windows.file("SoftwareDistribution\\Download\\a1b2\\update.cab"), 5000);
@@ -217,6 +243,12 @@ TEST(Junk, UpdateDownloadsAreEmptiedWithTheServicesStoppedAroundIt) {
   EXPECT_EQ(freed, (std::map<std::string, int64_t>{{"wu", 5000}}));
   EXPECT_TRUE(base::isDir(windows.file("SoftwareDistribution\\Download")));
   EXPECT_EQ(dirSize(windows.path()), 10);
+  const DWORD updatesAfter = serviceProcess("wuauserv", false);
+  const DWORD transfersAfter = serviceProcess("bits", false);
+  EXPECT_NE(updatesAfter, 0u);
+  EXPECT_NE(transfersAfter, 0u);
+  EXPECT_NE(updatesAfter, updatesBefore);
+  EXPECT_NE(transfersAfter, transfersBefore);
 }
 
 // Files deleted through the shell with undo land in the Recycle Bin.

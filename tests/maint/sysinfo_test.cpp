@@ -9,6 +9,7 @@
 #include "maint/sysinfo_rules.h"
 #include "tests/support/fixtures.h"
 #include "tweaks/registry.h"
+#include "tweaks/tools.h"
 
 namespace maint {
 namespace {
@@ -67,7 +68,14 @@ TEST(SysInfo, RealFactsOfThisSystem) {
   ASSERT_FALSE(tweaks::writeChange(
       tweaks::sz("HKLM", cpuKey, "ProcessorNameString", "  Test  CPU\t 9000  X ")));
   testsupport::EnvOverride drive("SystemDrive", "");
+  // The plan powercfg (its stand-in here) reports active, switched to a known one and back.
+  const auto active = tweaks::runTool("powercfg", {"/getactivescheme"});
+  ASSERT_FALSE(active.error);
+  const std::string previous = active.value.substr(active.value.find(':') + 2, 36);
+  ASSERT_FALSE(
+      tweaks::runTool("powercfg", {"/setactive", "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"}).error);
   const sysInfo info = getSysInfo();
+  tweaks::runTool("powercfg", {"/setactive", previous});
   tweaks::restoreValue(before);
 
   EXPECT_EQ(info.cpu, "Test CPU 9000 X");
@@ -78,8 +86,7 @@ TEST(SysInfo, RealFactsOfThisSystem) {
   EXPECT_EQ(info.ramTotal, boost::memNumbers().first);
   EXPECT_GT(info.ramUsed, 0u);
   EXPECT_LT(info.ramUsed, info.ramTotal);
-  // No plan name is ever made up: either powercfg named one or the field is empty.
-  EXPECT_EQ(info.power.find('('), std::string::npos);
+  EXPECT_EQ(info.power, "High performance");
 }
 
 TEST(SysInfo, TheTestPrefixIsWindows11) {
