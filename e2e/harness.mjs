@@ -35,9 +35,21 @@ async function waitFor(what, check, ms = 30000) {
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) {
+      reportStuck(`timed out waiting for ${what}`);
+      throw new Error(`timed out waiting for ${what}`);
+    }
     await sleep(100);
   }
+}
+
+// When a wait on the program runs out, what each of its threads is doing at that moment, once
+// per test file: a hung program then names the line it hangs on.
+let stacksShown = false;
+export function reportStuck(what) {
+  if (stacksShown || ![...programs].some((p) => p.reportEnd && p.running)) return;
+  stacksShown = true;
+  console.log(`${what} at ${new Date().toISOString()}; the program's threads:\n${programStacks()}`);
 }
 
 // Runs a program of ours under Wine; the result can be waited on and stopped.
@@ -172,7 +184,12 @@ export async function openPage(url, { quickLimit } = {}) {
   browsers.add(entry);
   if (quickLimit) await context.addInitScript(`window.__quickCallLimit = ${Number(quickLimit)};`);
   const page = context.pages()[0] || (await context.newPage());
-  await page.goto(url);
+  try {
+    await page.goto(url);
+  } catch (err) {
+    reportStuck(`the page did not load (${err.message.split('\n')[0]})`);
+    throw err;
+  }
   return { context, page };
 }
 
