@@ -28,6 +28,20 @@ export const wineEnv = {
 const programs = new Set();
 const browsers = new Set();
 
+// Each test file starts on a PC where no program of ours is left running and the program has
+// none of its saved state, so what an earlier file left behind never decides this one's
+// outcome. A file that needs saved state writes it itself.
+function startFresh() {
+  try {
+    execFileSync('wine', ['taskkill', '/f', '/im', 'Tessarune.exe'], { env: wineEnv, stdio: 'ignore', timeout: 20000 });
+  } catch {
+    // nothing was running
+  }
+  for (const name of ['backup.json', 'boost-session.json', 'settings.json', 'bridge-url'])
+    fs.rmSync(path.join(dataFolder, name), { force: true });
+}
+startFresh();
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function waitFor(what, check, ms = 30000) {

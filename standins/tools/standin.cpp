@@ -175,14 +175,15 @@ bool briefly(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
-// Tries `step` until it succeeds, again and again for about two seconds while it fails only
-// for a moment. Answers 0, or the error of the last try.
+// Tries `step` until it succeeds, again and again while it fails only for a moment. The wait
+// ends as soon as the file is free; its bound (half a minute) only keeps a file that stays
+// held from hanging the tool, as two seconds did not on a loaded machine.
 template <typename Step>
 DWORD whileHeld(Step step) {
   for (int attempt = 0;; ++attempt) {
     if (step()) return 0;
     const DWORD error = GetLastError();
-    if (!briefly(error) || attempt == 100) return error;
+    if (!briefly(error) || attempt == 1500) return error;
     Sleep(20);
   }
 }
