@@ -315,26 +315,31 @@ TEST_F(ForcedWebViewStart, APassingCreationFailureIsTriedAgain) {
   tell(L"Environment", "fail-once");
   const Started& started = start();
   ASSERT_TRUE(waitFor("navigate-to-string")) << base::join(journal(), "\n");
-  EXPECT_EQ(count("create-environment "), 2);
+  EXPECT_EQ(count("create-environment kind="), 2);
   PostMessageW(mainWindow(started.id), WM_CLOSE, 0, 0);
   EXPECT_EQ(exitCode(started), 0u);
   expectNoUseAfterRelease();
 }
 
 TEST_F(ForcedWebViewStart, ARuntimeThatDoesNotStartIsReportedAsSuchAndTheMessageStays) {
-  tell(L"Environment", "fail");
-  const Started& started = start();
-  const auto box = waitForBox(started);
-  ASSERT_TRUE(box) << "no message box\n" << base::join(journal(), "\n");
-  EXPECT_TRUE(box->text.starts_with(kDidNotStart)) << box->text;
-  EXPECT_TRUE(box->text.ends_with(kDidNotStartAdvice)) << box->text;
-  EXPECT_NE(box->text.find("0x80004005"), std::string::npos) << box->text;
-  Sleep(1000);
-  EXPECT_TRUE(IsWindow(box->window)) << "the message went away on its own";
-  answer(*box, IDOK);
-  EXPECT_EQ(exitCode(started), 1u);
-  EXPECT_EQ(count("create-environment "), 3) << "tried three times in all";
-  expectNoUseAfterRelease();
+  // Its answer says it failed, or the call itself does.
+  for (const char* mode : {"fail", "refuse"}) {
+    SCOPED_TRACE(mode);
+    DeleteFileW(wide(journal_).c_str());
+    tell(L"Environment", mode);
+    const Started& started = start();
+    const auto box = waitForBox(started);
+    ASSERT_TRUE(box) << "no message box\n" << base::join(journal(), "\n");
+    EXPECT_TRUE(box->text.starts_with(kDidNotStart)) << box->text;
+    EXPECT_TRUE(box->text.ends_with(kDidNotStartAdvice)) << box->text;
+    EXPECT_NE(box->text.find("0x80004005"), std::string::npos) << box->text;
+    Sleep(1000);
+    EXPECT_TRUE(IsWindow(box->window)) << "the message went away on its own";
+    answer(*box, IDOK);
+    EXPECT_EQ(exitCode(started), 1u);
+    EXPECT_EQ(count("create-environment kind="), 3) << "tried three times in all";
+    expectNoUseAfterRelease();
+  }
 }
 
 TEST_F(ForcedWebViewStart, ControllersArrivingAfterTheProgramGaveUpAreClosedAndReleased) {
