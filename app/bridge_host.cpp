@@ -136,8 +136,8 @@ class BridgeHost final : public WindowShell {
 
 MadeShell createBridgeHost(const WindowOptions& options, BridgeHostOptions hostOptions) {
   auto host = std::make_unique<BridgeHost>(options, hostOptions);
-  if (base::Error error = host->start()) return {nullptr, error, false};
-  return {std::move(host), {}, false};
+  if (base::Error error = host->start()) return {nullptr, error, ShellFailure::other};
+  return {std::move(host), {}, ShellFailure::other};
 }
 
 }  // namespace app

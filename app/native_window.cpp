@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/utf.h"
 #include "base/winerror.h"
 
@@ -44,20 +46,49 @@ void registerClass() {
   (void)registered;
 }
 
+ScreenBox workAreaOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info))
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT& r = info.rcWork;
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The window's DPI where the system can say (Windows 10 1607 on), else the system's.
+unsigned windowDpi(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto getDpi = user32 ? reinterpret_cast<GetDpiForWindowFn>(
+                             reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                       : nullptr;
+  const UINT dpi = getDpi ? getDpi(window) : 0;
+  return dpi ? dpi : 96;
+}
+
 }  // namespace
+
+ScreenBox centredIn(int width, int height, const ScreenBox& workArea) {
+  ScreenBox box;
+  box.width = std::max(0, std::min(width, workArea.width));
+  box.height = std::max(0, std::min(height, workArea.height));
+  box.x = workArea.x + (workArea.width - box.width) / 2;
+  box.y = workArea.y + (workArea.height - box.height) / 2;
+  return box;
+}
 
 NativeWindow::NativeWindow(const WindowOptions& options) {
   registerClass();
-  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  const int x = screen.left + (screen.right - screen.left - options.width) / 2;
-  const int y = screen.top + (screen.bottom - screen.top - options.height) / 2;
+  const ScreenBox box = centredIn(options.width, options.height,
+                                  workAreaOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)));
   HWND made = CreateWindowExW(0, kClassName, base::utf16(options.title).c_str(),
-                              WS_OVERLAPPEDWINDOW, x, y, options.width, options.height, nullptr,
+                              WS_OVERLAPPEDWINDOW, box.x, box.y, box.width, box.height, nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
   if (!made) {
     createError_ = base::lastError();
     return;
   }
+  dpi_ = windowDpi(made);
   window_ = made;
   ShowWindow(made, SW_SHOWNORMAL);
   UpdateWindow(made);
@@ -141,9 +172,27 @@ long long NativeWindow::handleMessage(HWND window, unsigned message, unsigned lo
       runQueued();
       return 0;
     case WM_GETMINMAXINFO: {
+      // Never larger than the work area of the window's monitor: a minimum taller than the
+      // screen would keep the window's lower part out of reach.
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      if (minWidth_ > 0) info->ptMinTrackSize.x = minWidth_;
-      if (minHeight_ > 0) info->ptMinTrackSize.y = minHeight_;
+      const ScreenBox work = workAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY));
+      if (minWidth_ > 0) info->ptMinTrackSize.x = std::min(minWidth_, work.width);
+      if (minHeight_ > 0) info->ptMinTrackSize.y = std::min(minHeight_, work.height);
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor with another scale: the minimum follows the scale, and the window
+      // takes the size and place the system suggests for it.
+      const unsigned dpi = HIWORD(wparam);
+      if (dpi && dpi_) {
+        minWidth_ = MulDiv(minWidth_, dpi, dpi_);
+        minHeight_ = MulDiv(minHeight_, dpi, dpi_);
+        dpi_ = dpi;
+      }
+      if (const auto* suggested = reinterpret_cast<const RECT*>(lparam))
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_PAINT: {
@@ -159,8 +208,9 @@ long long NativeWindow::handleMessage(HWND window, unsigned message, unsigned lo
       return 0;
     }
     case WM_DESTROY:
-      window_ = nullptr;
-      PostQuitMessage(0);
+      // Closed by the user or the system (destroy() has already let go of the window): the
+      // message loop ends.
+      if (window_.exchange(nullptr)) PostQuitMessage(0);
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);

@@ -22,10 +22,20 @@ struct WindowOptions {
   bool forceWebView = false;  // the web view host even under Wine (development builds)
 };
 
+// A rectangle on the screen, in pixels.
+struct ScreenBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenBox&) const = default;
+};
+
+// A window of this size centred in the work area, made no larger than the work area, so that
+// its caption is never above the screen's edge.
+ScreenBox centredIn(int width, int height, const ScreenBox& workArea);
+
 class NativeWindow {
  public:
-  // Creates the window centred on the primary screen; check window() for success, and
-  // createError() for the system's reason when it failed.
+  // Creates the window centred in the primary monitor's work area and no larger than it; check
+  // window() for success, and createError() for the system's reason when it failed.
   explicit NativeWindow(const WindowOptions& options);
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -45,6 +55,8 @@ class NativeWindow {
   void destroy();
 
   // The window procedure's work for this window (WPARAM, LPARAM and LRESULT in Win32 terms).
+  // Closing the window ends the message loop; destroy() does not, so that a message box shown
+  // after it still waits for its answer.
   long long handleMessage(HWND__* window, unsigned message, unsigned long long wparam,
                           long long lparam);
 
@@ -54,6 +66,7 @@ class NativeWindow {
   std::atomic<HWND__*> window_{nullptr};
   base::Error createError_;
   int minWidth_ = 0, minHeight_ = 0;
+  unsigned dpi_ = 96;  // the window's DPI, which the minimum size was given for
   std::wstring status_;
   std::mutex queueLock_;
   std::deque<std::function<void()>> queue_;

@@ -30,6 +30,16 @@ constexpr const char* kNeedsAdmin =
 constexpr const char* kNeedsRuntime =
     "Tessarune needs the Microsoft Edge WebView2 Runtime, which isn't installed on this PC.\n\n"
     "Open Microsoft's download page now?";
+constexpr const char* kNeedsNewerRuntime =
+    "Tessarune needs a newer Microsoft Edge WebView2 Runtime than the one installed on this "
+    "PC.\n\nOpen Microsoft's download page now?";
+// A per-user runtime's files can be changed by any program of the user's, so the elevated
+// program never loads them; installing it once more per user would change nothing.
+constexpr const char* kNeedsMachineRuntime =
+    "Tessarune needs the Microsoft Edge WebView2 Runtime installed for all users of this PC. "
+    "It is installed only for your account, which Tessarune, running as administrator, can't "
+    "use.\n\nOpen Microsoft's download page now? Install the runtime from there as "
+    "administrator, so that it is installed for all users.";
 constexpr const char* kRuntimeDownload =
     "https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
 
@@ -45,13 +55,27 @@ struct HostGuard {
 
 }  // namespace
 
-void showStartFailure(const base::Error& error, bool runtimeMissing) {
-  if (runtimeMissing) {
-    if (messageBox(kNeedsRuntime, "Tessarune", MB_ICONWARNING | MB_YESNO) == IDYES)
-      openURL(kRuntimeDownload);
-    return;
+int showStartFailure(const base::Error& error, ShellFailure failure) {
+  const char* offer = nullptr;
+  switch (failure) {
+    case ShellFailure::closed:
+      return 0;
+    case ShellFailure::runtimeMissing:
+      offer = kNeedsRuntime;
+      break;
+    case ShellFailure::runtimeTooOld:
+      offer = kNeedsNewerRuntime;
+      break;
+    case ShellFailure::runtimePerUser:
+      offer = kNeedsMachineRuntime;
+      break;
+    case ShellFailure::runtimeFailed:
+    case ShellFailure::other:
+      messageBox(error.message(), "Tessarune", MB_ICONERROR | MB_OK);
+      return 1;
   }
-  messageBox(error.message(), "Tessarune", MB_ICONERROR | MB_OK);
+  if (messageBox(offer, "Tessarune", MB_ICONWARNING | MB_YESNO) == IDYES) openURL(kRuntimeDownload);
+  return 1;
 }
 
 int instanceWaitMs(const std::vector<std::string>& args) {
@@ -105,10 +129,7 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   options.width = percent * 1120 / 100;
   options.height = percent * 760 / 100;
   MadeShell made = createWindowShell(options);
-  if (!made.shell) {
-    showStartFailure(made.error, made.runtimeMissing);
-    return 1;
-  }
+  if (!made.shell) return showStartFailure(made.error, made.failure);
   std::unique_ptr<WindowShell> host = std::move(made.shell);
   setWindowHost(host.get());
   HostGuard guard{*host};

@@ -49,6 +49,11 @@ std::optional<PageMessage> parsePageMessage(const std::string& text) {
   return out;
 }
 
+bool ownDocumentAddress(const std::string& address) {
+  return address == "about:blank" || address.starts_with("data:text/html;") ||
+         address.starts_with("data:text/html,");
+}
+
 std::string webViewShim(const std::vector<std::string>& names) {
   std::string shim = kShim;
   shim.replace(shim.find("NAMES"), 5, base::encode(base::Json(names)));

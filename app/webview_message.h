@@ -25,6 +25,11 @@ struct PageMessage {
 // short non-empty string, or a call without a string name and an array of arguments.
 std::optional<PageMessage> parsePageMessage(const std::string& text);
 
+// Whether an address is the one the program's own document has in the web view: the document
+// handed over as text is navigated to as an HTML data address and shown as about:blank.
+// Navigations to anything else are cancelled, and messages from anything else dropped.
+bool ownDocumentAddress(const std::string& address);
+
 // The script that defines each name as a function posting its call to the host. The first such
 // script in a document announces the document's load, a fresh random text the others share.
 std::string webViewShim(const std::vector<std::string>& names);

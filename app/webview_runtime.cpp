@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "base/files.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -76,26 +77,33 @@ bool trustedRuntimeFolder(const std::string& folder) {
 
 RuntimeLookup findRuntime(HKEY machine, HKEY user) {
   RuntimeLookup best;
-  const struct {
-    HKEY root;
-    const wchar_t* client;
-    const wchar_t* state;
-  } places[] = {{machine, webview2::kMachineClientKey, webview2::kMachineClientStateKey},
-                {user, webview2::kUserClientKey, webview2::kUserClientStateKey}};
-  for (const auto& place : places) {
-    const std::string version = readString(place.root, place.client, webview2::kVersionValue);
+  const std::string location =
+      readString(machine, webview2::kMachineClientKey, webview2::kLocationValue);
+  const std::string registered =
+      readString(machine, webview2::kMachineClientKey, webview2::kVersionValue);
+  const std::string folders[] = {
+      readString(machine, webview2::kMachineClientStateKey, webview2::kFolderValue),
+      location.empty() || registered.empty() ? std::string()
+                                             : base::joinPath(location, registered)};
+  for (std::string folder : folders) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    const std::string version = base::baseName(folder);
     const auto parsed = parseVersion(version);
     if (!parsed || *parsed == Version{}) continue;
-    best.version = version;
+    const DWORD library =
+        GetFileAttributesW(base::utf16(base::joinPath(folder, webview2::kRuntimeLibrary)).c_str());
+    if (library == INVALID_FILE_ATTRIBUTES || (library & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (!versionAtLeast(version, webview2::kMinimumRuntime)) {
       best.state = RuntimeState::tooOld;
+      best.version = version;
       continue;
     }
-    best.state = RuntimeState::found;
-    if (place.root == machine)
-      best.folder = readString(place.root, place.state, webview2::kFolderValue);
-    return best;
+    return {RuntimeState::found, version, folder};
   }
+  if (best.state == RuntimeState::tooOld) return best;
+  const std::string perUser = readString(user, webview2::kUserClientKey, webview2::kVersionValue);
+  if (const auto parsed = parseVersion(perUser); parsed && *parsed != Version{})
+    return {RuntimeState::perUserOnly, perUser, {}};
   return best;
 }
 

@@ -15,12 +15,23 @@ namespace app {
 // Whether ntdll is Wine's (it exports wine_get_version).
 bool runningUnderWine();
 
+// Why the window with its page could not be made, as far as what the user is told depends on
+// it.
+enum class ShellFailure {
+  other,           // the error says what failed
+  runtimeMissing,  // no WebView2 runtime installed for all users: offer the download page
+  runtimeTooOld,   // only one older than the host can use: offer the download page
+  runtimePerUser,  // only a per-user runtime, which this elevated program never loads
+  runtimeFailed,   // the runtime is installed but did not start; the error says how
+  closed,          // the user closed the window while it was starting: nothing to say
+};
+
 // The window with the page host inside it, or why it could not be made: the program's own
-// words with the system's message, and whether the cause is a missing WebView2 runtime.
+// words with the system's message, and the kind of failure.
 struct MadeShell {
   std::unique_ptr<WindowShell> shell;
   base::Error error;
-  bool runtimeMissing = false;
+  ShellFailure failure = ShellFailure::other;
 };
 
 enum class HostKind { bridge, webView };

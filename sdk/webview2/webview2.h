@@ -18,6 +18,7 @@ struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2NavigationStartingEventArgs;
 
 // An event registration, as the runtime hands it back.
 struct EventRegistrationToken {
@@ -45,6 +46,10 @@ inline constexpr GUID kIidControllerCompletedHandler = {
     0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
 inline constexpr GUID kIidWebMessageReceivedEventHandler = {
     0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+inline constexpr GUID kIidNavigationStartingEventArgs = {
+    0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+inline constexpr GUID kIidNavigationStartingEventHandler = {
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 
 // The documented runtime detection: the runtime's client id under EdgeUpdate, whose "pv" value
 // is the installed version (absent, empty or "0.0.0.0" when there is none). Machine-wide
@@ -58,14 +63,16 @@ inline constexpr const wchar_t* kVersionValue = L"pv";
 inline constexpr const char* kMinimumRuntime = "86.0.616.0";
 
 // Not documented: where the installed runtime keeps its files. The updater's client-state key
-// (beside the client key) names the version folder in "EBWebView"; the runtime's own library
-// sits below it.
+// (beside the client key) names the version folder in "EBWebView", and the client key names
+// the folder holding the version folders in "location"; the runtime's own library sits below
+// the version folder, which is named for the version it holds.
 inline constexpr const wchar_t* kMachineClientStateKey =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\"
     L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 inline constexpr const wchar_t* kUserClientStateKey =
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 inline constexpr const wchar_t* kFolderValue = L"EBWebView";
+inline constexpr const wchar_t* kLocationValue = L"location";
 inline constexpr const char* kRuntimeLibrary = "EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 
 }  // namespace webview2
@@ -83,16 +90,23 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
                                            ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
 };
 
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
 // Not documented: the runtime library's own entry point that makes an environment (what the
 // SDK's loader calls once it has found the runtime): whether to join a running browser
-// process, the runtime kind (1: an installed runtime), the user-data folder, the options
-// (null: defaults) and the completion handler.
+// process, the runtime kind (0: the installed, evergreen runtime; 1: a fixed-version runtime
+// shipped in the application's own folder), the user-data folder, the options (null:
+// defaults) and the completion handler. The kinds are those the public re-implementations of
+// the loader pass.
 using CreateEnvironmentEntry = HRESULT(STDMETHODCALLTYPE*)(
     bool joinRunning, int runtimeKind, const wchar_t* userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 inline constexpr const char* kCreateEnvironmentEntry =
     "CreateWebViewEnvironmentWithOptionsInternal";
-inline constexpr int kInstalledRuntime = 1;
+inline constexpr int kInstalledRuntime = 0;
 
 struct ICoreWebView2Environment : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
@@ -150,26 +164,28 @@ struct ICoreWebView2 : IUnknown {
   virtual webview2::Unused STDMETHODCALLTYPE get_Source() = 0;                           // 4
   virtual webview2::Unused STDMETHODCALLTYPE Navigate() = 0;                             // 5
   virtual HRESULT STDMETHODCALLTYPE NavigateToString(const wchar_t* html) = 0;           // 6
-  virtual webview2::Unused STDMETHODCALLTYPE add_NavigationStarting() = 0;               // 7
-  virtual webview2::Unused STDMETHODCALLTYPE remove_NavigationStarting() = 0;            // 8
-  virtual webview2::Unused STDMETHODCALLTYPE add_ContentLoading() = 0;                   // 9
-  virtual webview2::Unused STDMETHODCALLTYPE remove_ContentLoading() = 0;                // 10
-  virtual webview2::Unused STDMETHODCALLTYPE add_SourceChanged() = 0;                    // 11
-  virtual webview2::Unused STDMETHODCALLTYPE remove_SourceChanged() = 0;                 // 12
-  virtual webview2::Unused STDMETHODCALLTYPE add_HistoryChanged() = 0;                   // 13
-  virtual webview2::Unused STDMETHODCALLTYPE remove_HistoryChanged() = 0;                // 14
-  virtual webview2::Unused STDMETHODCALLTYPE add_NavigationCompleted() = 0;              // 15
-  virtual webview2::Unused STDMETHODCALLTYPE remove_NavigationCompleted() = 0;           // 16
-  virtual webview2::Unused STDMETHODCALLTYPE add_FrameNavigationStarting() = 0;          // 17
-  virtual webview2::Unused STDMETHODCALLTYPE remove_FrameNavigationStarting() = 0;       // 18
-  virtual webview2::Unused STDMETHODCALLTYPE add_FrameNavigationCompleted() = 0;         // 19
-  virtual webview2::Unused STDMETHODCALLTYPE remove_FrameNavigationCompleted() = 0;      // 20
-  virtual webview2::Unused STDMETHODCALLTYPE add_ScriptDialogOpening() = 0;              // 21
-  virtual webview2::Unused STDMETHODCALLTYPE remove_ScriptDialogOpening() = 0;           // 22
-  virtual webview2::Unused STDMETHODCALLTYPE add_PermissionRequested() = 0;              // 23
-  virtual webview2::Unused STDMETHODCALLTYPE remove_PermissionRequested() = 0;           // 24
-  virtual webview2::Unused STDMETHODCALLTYPE add_ProcessFailed() = 0;                    // 25
-  virtual webview2::Unused STDMETHODCALLTYPE remove_ProcessFailed() = 0;                 // 26
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) = 0;                         // 7
+  virtual webview2::Unused STDMETHODCALLTYPE remove_NavigationStarting() = 0;        // 8
+  virtual webview2::Unused STDMETHODCALLTYPE add_ContentLoading() = 0;               // 9
+  virtual webview2::Unused STDMETHODCALLTYPE remove_ContentLoading() = 0;            // 10
+  virtual webview2::Unused STDMETHODCALLTYPE add_SourceChanged() = 0;                // 11
+  virtual webview2::Unused STDMETHODCALLTYPE remove_SourceChanged() = 0;             // 12
+  virtual webview2::Unused STDMETHODCALLTYPE add_HistoryChanged() = 0;               // 13
+  virtual webview2::Unused STDMETHODCALLTYPE remove_HistoryChanged() = 0;            // 14
+  virtual webview2::Unused STDMETHODCALLTYPE add_NavigationCompleted() = 0;          // 15
+  virtual webview2::Unused STDMETHODCALLTYPE remove_NavigationCompleted() = 0;       // 16
+  virtual webview2::Unused STDMETHODCALLTYPE add_FrameNavigationStarting() = 0;      // 17
+  virtual webview2::Unused STDMETHODCALLTYPE remove_FrameNavigationStarting() = 0;   // 18
+  virtual webview2::Unused STDMETHODCALLTYPE add_FrameNavigationCompleted() = 0;     // 19
+  virtual webview2::Unused STDMETHODCALLTYPE remove_FrameNavigationCompleted() = 0;  // 20
+  virtual webview2::Unused STDMETHODCALLTYPE add_ScriptDialogOpening() = 0;          // 21
+  virtual webview2::Unused STDMETHODCALLTYPE remove_ScriptDialogOpening() = 0;       // 22
+  virtual webview2::Unused STDMETHODCALLTYPE add_PermissionRequested() = 0;          // 23
+  virtual webview2::Unused STDMETHODCALLTYPE remove_PermissionRequested() = 0;       // 24
+  virtual webview2::Unused STDMETHODCALLTYPE add_ProcessFailed() = 0;                // 25
+  virtual webview2::Unused STDMETHODCALLTYPE remove_ProcessFailed() = 0;             // 26
   // The completion handler may be null when the caller needs no answer.
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(const wchar_t* script,
                                                                         IUnknown* done) = 0;   // 27
@@ -185,7 +201,18 @@ struct ICoreWebView2 : IUnknown {
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
-  virtual webview2::Unused STDMETHODCALLTYPE get_Source() = 0;                     // 3
+  // The address of the document that sent the message; freed with CoTaskMemFree.
+  virtual HRESULT STDMETHODCALLTYPE get_Source(wchar_t** source) = 0;              // 3
   virtual webview2::Unused STDMETHODCALLTYPE get_WebMessageAsJson() = 0;           // 4
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(wchar_t** text) = 0;  // 5
+};
+
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+  // The address being navigated to; freed with CoTaskMemFree.
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(wchar_t** uri) = 0;          // 3
+  virtual webview2::Unused STDMETHODCALLTYPE get_IsUserInitiated() = 0;  // 4
+  virtual webview2::Unused STDMETHODCALLTYPE get_IsRedirected() = 0;     // 5
+  virtual webview2::Unused STDMETHODCALLTYPE get_RequestHeaders() = 0;   // 6
+  virtual webview2::Unused STDMETHODCALLTYPE get_Cancel() = 0;           // 7
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;         // 8
 };

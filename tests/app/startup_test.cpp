@@ -90,7 +90,8 @@ TEST(Startup, WithoutAdministratorRightsOnlyTheMessageBoxAppearsAndNothingIsWrit
 
 TEST(Startup, AWindowThatCannotOpenSaysWhatFailedNotThatWebView2IsMissing) {
   MessageBoxCloser closer;
-  app::showStartFailure(base::Error("Tessarune couldn't open its window: Access denied"), false);
+  app::showStartFailure(base::Error("Tessarune couldn't open its window: Access denied"),
+                        app::ShellFailure::other);
   const std::string said = closer.text();
   EXPECT_NE(said.find("Tessarune couldn't open its window: Access denied"), std::string::npos)
       << said;

@@ -14,6 +14,7 @@
 #include "base/handle.h"
 #include "base/utf.h"
 #include "sdk/webview2/webview2.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/recording_shell.h"
 
 namespace {
@@ -61,6 +62,23 @@ TEST(WebViewMessage, TheShimPostsTheCallShapeTheHostReads) {
   EXPECT_NE(shim.find("host.postMessage(JSON.stringify({ load }))"), std::string::npos);
 }
 
+TEST(WebViewMessage, OnlyTheProgramsOwnDocumentIsAnAddressThePageMayHave) {
+  const std::pair<const char*, bool> cases[] = {
+      {"about:blank", true},
+      {"data:text/html;charset=utf-8;base64,PGh0bWw+", true},
+      {"data:text/html,<p>", true},
+      {"https://example.com/", false},
+      {"http://127.0.0.1:8080/", false},
+      {"file:///C:/Windows/win.ini", false},
+      {"about:blank#x", false},
+      {"data:text/plain;base64,eA==", false},
+      {"data:text/htmlx,", false},
+      {"", false},
+  };
+  for (const auto& [address, own] : cases)
+    EXPECT_EQ(app::ownDocumentAddress(address), own) << address;
+}
+
 // Registry fixtures standing in for HKLM and HKCU, under a scratch key of the test's user.
 class RuntimeRegistry : public ::testing::Test {
  protected:
@@ -104,29 +122,67 @@ TEST_F(RuntimeRegistry, NothingRegisteredOrAnEmptyVersionIsMissing) {
   EXPECT_EQ(find().state, app::RuntimeState::missing);
 }
 
-TEST_F(RuntimeRegistry, AMachineInstallIsFoundWithItsFolder) {
-  setString(machine_.get(), webview2::kMachineClientKey, L"pv", L"120.0.2210.91");
-  setString(machine_.get(), webview2::kMachineClientStateKey, L"EBWebView",
-            L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91");
+// Version folders as the runtime's installer lays them out, each holding the runtime's library
+// unless told otherwise.
+class RuntimeFolders : public RuntimeRegistry {
+ protected:
+  std::string folder(const std::string& version, bool withLibrary = true) {
+    const std::string path = dir_.file(version);
+    const std::string library = base::joinPath(path, webview2::kRuntimeLibrary);
+    base::makeDirs(base::dirOf(library));
+    if (withLibrary) testsupport::writeText(library, "MZ");
+    return path;
+  }
+  void registerFolder(const std::string& path) {
+    setString(machine_.get(), webview2::kMachineClientStateKey, L"EBWebView", base::utf16(path));
+  }
+  void registerLocation(const std::string& version) {
+    setString(machine_.get(), webview2::kMachineClientKey, L"location", base::utf16(dir_.path()));
+    setString(machine_.get(), webview2::kMachineClientKey, L"pv", base::utf16(version));
+  }
+
+  testsupport::ScratchDir dir_{"webview-runtime"};
+};
+
+TEST_F(RuntimeFolders, TheNamedVersionFolderIsFoundAndItsNameIsTheVersion) {
+  const std::string installed = folder("120.0.2210.91");
+  registerFolder(installed + "\\");
+  // An update has registered its version before its folder is there.
+  setString(machine_.get(), webview2::kMachineClientKey, L"pv", L"121.0.2277.83");
   const auto found = find();
   EXPECT_EQ(found.state, app::RuntimeState::found);
   EXPECT_EQ(found.version, "120.0.2210.91");
-  EXPECT_EQ(found.folder,
-            "C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\"
-            "120.0.2210.91");
+  EXPECT_EQ(found.folder, installed);
 }
 
-TEST_F(RuntimeRegistry, AVersionBelowTheMinimumIsTooOldUnlessAnotherInstallIsNewEnough) {
-  setString(machine_.get(), webview2::kMachineClientKey, L"pv", L"86.0.615.99");
+TEST_F(RuntimeFolders, WithoutALibraryInTheNamedFolderTheClientKeysFolderIsTried) {
+  registerFolder(folder("121.0.2277.83", false));
+  EXPECT_EQ(find().state, app::RuntimeState::missing);
+  const std::string installed = folder("120.0.2210.91");
+  registerLocation("120.0.2210.91");
+  EXPECT_EQ(find().folder, installed);
+  EXPECT_EQ(find().version, "120.0.2210.91");
+  registerFolder(folder("Application"));  // a folder that is no version folder
+  EXPECT_EQ(find().folder, installed);
+}
+
+TEST_F(RuntimeFolders, AFolderBelowTheMinimumIsTooOld) {
+  registerFolder(folder("86.0.615.99"));
   EXPECT_EQ(find().state, app::RuntimeState::tooOld);
   EXPECT_EQ(find().version, "86.0.615.99");
+  // A per-user install changes nothing: it is never loaded.
+  setString(user_.get(), webview2::kUserClientKey, L"pv", L"120.0.2210.91");
+  EXPECT_EQ(find().state, app::RuntimeState::tooOld);
+  registerFolder(folder("86.0.616.0"));
+  EXPECT_EQ(find().state, app::RuntimeState::found);
+}
 
-  // A per-user install is found, but its folder (which the user can write) is never offered.
-  setString(user_.get(), webview2::kUserClientKey, L"pv", L"86.0.616.0");
+TEST_F(RuntimeRegistry, APerUserInstallAloneIsRecognisedButItsFolderNeverOffered) {
+  setString(user_.get(), webview2::kUserClientKey, L"pv", L"120.0.2210.91");
   setString(user_.get(), webview2::kUserClientStateKey, L"EBWebView", L"C:\\Users\\u\\Edge");
   const auto found = find();
-  EXPECT_EQ(found.state, app::RuntimeState::found);
-  EXPECT_EQ(found.version, "86.0.616.0");
+  EXPECT_EQ(found.state, app::RuntimeState::perUserOnly);
+  EXPECT_EQ(found.version, "120.0.2210.91");
   EXPECT_EQ(found.folder, "");
 }
 
@@ -179,6 +235,8 @@ TEST(WebViewDeclarations, EachInterfaceHasThePublishedIid) {
       {webview2::kIidEnvironmentCompletedHandler, "{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
       {webview2::kIidControllerCompletedHandler, "{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
       {webview2::kIidWebMessageReceivedEventHandler, "{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
+      {webview2::kIidNavigationStartingEventArgs, "{5B495469-E119-438A-9B18-7604F25F2E49}"},
+      {webview2::kIidNavigationStartingEventHandler, "{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
   };
   for (const auto& [iid, published] : cases) EXPECT_EQ(guidText(iid), published);
 }
@@ -238,6 +296,8 @@ TEST(WebViewDeclarations, EveryMethodTheHostCallsSitsAtItsPublishedPosition) {
        slotOf<WebView>([](auto* i) { i->AddScriptToExecuteOnDocumentCreated(L"", nullptr); })},
       {"WebView::ExecuteScript", 29,
        slotOf<WebView>([](auto* i) { i->ExecuteScript(L"", nullptr); })},
+      {"WebView::add_NavigationStarting", 7,
+       slotOf<WebView>([](auto* i) { i->add_NavigationStarting(nullptr, nullptr); })},
       {"WebView::add_WebMessageReceived", 34,
        slotOf<WebView>([](auto* i) { i->add_WebMessageReceived(nullptr, nullptr); })},
       {"Settings::put_IsWebMessageEnabled", 6,
@@ -250,6 +310,15 @@ TEST(WebViewDeclarations, EveryMethodTheHostCallsSitsAtItsPublishedPosition) {
        slotOf<Settings>([](auto* i) { i->put_AreDefaultContextMenusEnabled(FALSE); })},
       {"Settings::put_AreHostObjectsAllowed", 16,
        slotOf<Settings>([](auto* i) { i->put_AreHostObjectsAllowed(FALSE); })},
+      {"WebMessageReceivedEventArgs::get_Source", 3,
+       slotOf<ICoreWebView2WebMessageReceivedEventArgs>([](auto* i) { i->get_Source(nullptr); })},
+      {"NavigationStartingEventArgs::get_Uri", 3,
+       slotOf<ICoreWebView2NavigationStartingEventArgs>([](auto* i) { i->get_Uri(nullptr); })},
+      {"NavigationStartingEventArgs::put_Cancel", 8,
+       slotOf<ICoreWebView2NavigationStartingEventArgs>([](auto* i) { i->put_Cancel(TRUE); })},
+      {"NavigationStartingEventHandler::Invoke", 3,
+       slotOf<ICoreWebView2NavigationStartingEventHandler>(
+           [](auto* i) { i->Invoke(nullptr, nullptr); })},
       {"WebMessageReceivedEventArgs::TryGetWebMessageAsString", 5,
        slotOf<ICoreWebView2WebMessageReceivedEventArgs>(
            [](auto* i) { i->TryGetWebMessageAsString(nullptr); })},
