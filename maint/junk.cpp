@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/utf.h"
 #include "maint/junk_rules.h"
@@ -15,18 +16,6 @@
 namespace maint {
 
 namespace {
-
-std::string windowsFolder() {
-  wchar_t buffer[MAX_PATH];
-  const UINT n = GetWindowsDirectoryW(buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : "C:\\Windows";
-}
-
-std::string systemFolder() {
-  wchar_t buffer[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : std::string();
-}
 
 std::string profileFolder() {
   PWSTR path = nullptr;
@@ -40,7 +29,8 @@ std::string profileFolder() {
 // Folders no target may cover: GetTempPath falls back to the profile and then to the Windows
 // folder when TMP and TEMP are unset, and a variable may name anything.
 std::vector<std::string> keptFolders() {
-  return {windowsFolder(), systemFolder(), profileFolder(), base::getEnv("USERPROFILE")};
+  return {base::windowsFolder(), base::systemFolder(), profileFolder(),
+          base::getEnv("USERPROFILE")};
 }
 
 std::string userTemp() {
