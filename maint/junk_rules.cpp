@@ -52,4 +52,19 @@ std::string unlessCovering(std::string folder, const std::vector<std::string>& k
   return folder;
 }
 
+std::string tempRefusal(const std::string& path, const folderId& folder,
+                        const std::optional<folderId>& defaultTemp,
+                        const std::vector<folderId>& kept) {
+  if (defaultTemp && folder == *defaultTemp) return {};
+  for (const folderId& k : kept)
+    if (folder == k)
+      return "your temp folder setting names " + path +
+             ", a folder Windows or you keep, so nothing there is deleted";
+  const std::string name = base::lower(base::baseName(comparable(path)));
+  if (name != "temp" && name != "tmp")
+    return "your temp folder setting names " + path +
+           ", which isn't a temp folder, so nothing there is deleted";
+  return {};
+}
+
 }  // namespace maint
