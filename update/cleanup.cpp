@@ -70,10 +70,16 @@ std::optional<std::array<DWORD, 3>> identityOf(const std::string& path) {
   return std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
+// Gone for good, not merely out of reach: a target on a drive that is not there now (an
+// unplugged stick, a mapped drive offline) is not missing.
 bool missing(const std::string& path) {
   if (GetFileAttributesW(base::utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  if (path.size() < 3 || path[1] != ':') return false;
+  const std::wstring root = base::utf16(path.substr(0, 2) + "\\");
+  return GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR &&
+         GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool isFile(const std::string& path) {

@@ -105,7 +105,8 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   testsupport::writeText(appData + "\\Tessarune.exe\\EBWebView\\Local State", "{}");
 
   // Shortcuts: one to a copy that is gone since, one to a file that is there, one of another
-  // program whose target is gone, and one too small to hold a path.
+  // program whose target is gone, one too small to hold a path, and one to a copy on a drive
+  // that is not there now (an unplugged stick), which is not broken.
   const std::string gone = at("Downloads\\gone\\Tessarune.exe");
   makeCopy(gone, "3.9.0");
   const std::string otherGone = at("Downloads\\gone\\game.exe");
@@ -114,6 +115,10 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   makeShortcut(at("Desktop\\Tessarune other.lnk"), at("Documents\\Other.exe"));
   makeShortcut(at("Desktop\\Game.lnk"), otherGone);
   testsupport::writeText(at("Desktop\\Tessarune small.lnk"), std::string(60, 'C') + "C:\\x.exe");
+  ASSERT_EQ(GetDriveTypeW(L"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  testsupport::writeText(at("Desktop\\Tessarune stick.lnk"),
+                         std::string(80, '\0') + "Q:\\Apps\\Tessarune.exe" + std::string(8, '\0'));
+  ASSERT_EQ(update::lnkTarget(at("Desktop\\Tessarune stick.lnk")), "Q:\\Apps\\Tessarune.exe");
   base::removeTree(at("Downloads\\gone"));
 
   RunningCopy older(at("Videos\\Tessarune old.exe"));
@@ -150,7 +155,7 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
        {"Downloads\\a\\b\\c\\d\\Tessarune.exe", "Downloads\\node_modules\\Tessarune.exe",
         "Downloads\\setup.tmp", "Desktop\\Tessarune 4.exe", "Documents\\Other.exe",
         "Pictures\\Locked.exe", "Desktop\\Tessarune other.lnk", "Desktop\\Game.lnk",
-        "Desktop\\Tessarune small.lnk"})
+        "Desktop\\Tessarune small.lnk", "Desktop\\Tessarune stick.lnk"})
     EXPECT_TRUE(base::pathExists(at(stays))) << stays;
   EXPECT_FALSE(base::pathExists(bin + "\\$IAB12CD.exe"));
   EXPECT_TRUE(base::pathExists(bin + "\\$RNEWER1.exe"));
