@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "app/winhelpers.h"
 #include "core/program.h"
 #include "base/handle.h"
 #include "base/text.h"
@@ -22,14 +23,25 @@ namespace {
 // Held for the life of the process; the system releases it when the process ends.
 HANDLE instanceMutex = nullptr;
 
-void raiseOtherCopy() {
+bool raiseOtherCopy() {
   for (const wchar_t* title : {L"Tessarune BETA", L"Tessarune"}) {
     if (HWND other = FindWindowW(nullptr, title)) {
       // A cross-process ShowWindow waits for the other window's thread; the async form does not.
       ShowWindowAsync(other, SW_RESTORE);
       SetForegroundWindow(other);
-      return;
+      return true;
     }
+  }
+  return false;
+}
+
+// A copy that has only just started may not have its window yet.
+bool raiseOtherCopyWithin(int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (raiseOtherCopy()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 }
 
@@ -98,21 +110,26 @@ void releaseSingleInstance() {
   instanceMutex = nullptr;
 }
 
-bool claimSingleInstance(int waitMs) {
+Claim claimInstance(int waitMs, int raiseWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kInstanceMutex);
     const DWORD error = GetLastError();
     if (mutex && error != ERROR_ALREADY_EXISTS) {
       instanceMutex = mutex;
-      return true;
+      return Claim::claimed;
     }
     if (mutex) CloseHandle(mutex);
     if (error != ERROR_ALREADY_EXISTS || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
-  raiseOtherCopy();
-  return false;
+  return raiseOtherCopyWithin(raiseWaitMs) ? Claim::otherRaised : Claim::otherUnseen;
+}
+
+bool claimSingleInstance(int waitMs) {
+  const Claim claim = claimInstance(waitMs, 5000);
+  if (claim == Claim::otherUnseen) messageBox(kBlockedText, "Tessarune", MB_ICONWARNING | MB_OK);
+  return claim == Claim::claimed;
 }
 
 void closeOldInstances(const std::string& ownPath) {
