@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -162,12 +163,15 @@ bool removeWithRetry(const std::string& path) {
 std::vector<std::string> cleanRecycleBin() {
   std::vector<std::string> removed;
   std::vector<std::string> drives;
-  if (std::string system = base::getEnv("SystemDrive"); !system.empty()) drives.push_back(system);
+  // The system's own drive, from the system rather than SystemDrive, which a user may set.
+  if (const std::string windows = base::windowsFolder(); windows.size() >= 2 && windows[1] == ':')
+    drives.push_back(windows.substr(0, 2));
   for (const char* drive : {"C:", "D:", "E:"}) drives.push_back(drive);
   for (const auto& drive : drives) {
     const std::string bin = drive + "\\$Recycle.Bin";
     for (const auto& user : listFolder(bin)) {
-      if (!user.folder) continue;
+      // A user may put a link here; what it leads to is not the Recycle Bin.
+      if (!user.folder || user.link) continue;
       const std::string folder = base::joinPath(bin, user.name);
       for (const auto& entry : listFolder(folder)) {
         if (entry.folder || !entry.name.starts_with("$R") ||

@@ -15,6 +15,7 @@
 #include "base/utf.h"
 #include "core/activity.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/links.h"
 #include "tests/update/update_fixture.h"
 #include "update/actions.h"
 #include "update/cleanup.h"
@@ -72,6 +73,11 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   ScratchDir temp("temp");
   const std::string bin = "C:\\$Recycle.Bin\\S-1-5-21-cleanup-test";
   base::makeDirs(bin);
+  // A user may make a link among the Recycle Bin's folders: it is never entered, and the copy
+  // it leads to stays.
+  ScratchDir elsewhere("elsewhere");
+  const std::string linkedBin = "C:\\$Recycle.Bin\\S-1-5-21-cleanup-link";
+  testsupport::plantLink(linkedBin, elsewhere.path());
   EnvOverride home("USERPROFILE", profile.path());
   EnvOverride tempVar("TEMP", temp.path());
   EnvOverride tmpVar("TMP", temp.path());
@@ -99,6 +105,7 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   makeCopy(bin + "\\$RAB12CD.exe", "3.9.1");
   testsupport::writeText(bin + "\\$IAB12CD.exe", "recycle bin record");
   makeCopy(bin + "\\$RNEWER1.exe", "4.0.0");
+  makeCopy(elsewhere.file("$RLINKED.exe"), "3.9.0");
   testsupport::writeText(temp.file("tessarune-winget-4711.json"), "{}");
   testsupport::writeText(temp.file("other.json"), "{}");
   const std::string appData = base::getEnv("APPDATA");
@@ -159,6 +166,7 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
     EXPECT_TRUE(base::pathExists(at(stays))) << stays;
   EXPECT_FALSE(base::pathExists(bin + "\\$IAB12CD.exe"));
   EXPECT_TRUE(base::pathExists(bin + "\\$RNEWER1.exe"));
+  EXPECT_TRUE(base::pathExists(elsewhere.file("$RLINKED.exe")));
   EXPECT_FALSE(base::pathExists(temp.file("tessarune-winget-4711.json")));
   EXPECT_TRUE(base::pathExists(temp.file("other.json")));
   EXPECT_FALSE(base::pathExists(appData + "\\Tessarune.exe"));
@@ -168,6 +176,7 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   EXPECT_EQ(log.back().action, "Removed old versions");
   EXPECT_EQ(log.back().detail, base::join(*result.removed, ", "));
   base::removeTree(bin);
+  testsupport::removeLink(linkedBin);
 }
 
 TEST(Cleanup, KnownFoldersFollowTheEnvironmentEachOnce) {
