@@ -10,6 +10,7 @@
 
 #include "app/winhelpers.h"
 #include "core/program.h"
+#include "base/files.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -61,28 +62,15 @@ std::string processImage(HANDLE process) {
   return base::utf8(std::wstring_view(buffer, size));
 }
 
-// A file as the file system knows it, whatever path leads there: a link, a junction, a short
-// name or another letter case all give the same identity.
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-  base::UniqueHandle file(CreateFileW(base::utf16(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+std::optional<base::FileIdentity> identityOf(const std::string& path) {
+  auto identity = base::fileIdentity(path);
+  return identity.ok() ? std::optional(identity.value) : std::nullopt;
 }
 
 // Whether the path names this program's own file; by identity when both can be read, else
 // by the cleaned path text.
 bool isOwnFile(const std::string& path, const std::string& own,
-               const std::optional<FileIdentity>& ownIdentity) {
+               const std::optional<base::FileIdentity>& ownIdentity) {
   if (base::equalFold(cleanPath(path), own)) return true;
   const auto identity = ownIdentity ? identityOf(path) : std::nullopt;
   return identity && *identity == *ownIdentity;

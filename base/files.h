@@ -20,6 +20,17 @@ std::string baseName(std::string_view path);
 std::string getEnv(const std::string& name);
 
 bool pathExists(const std::string& path);
+
+// A file or folder as the file system knows it: its volume's serial number and its file index
+// there, the same whatever path names it (a link, a junction, an 8.3 name, another letter case,
+// a "\\localhost\C$" form).
+struct FileIdentity {
+  uint32_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of what the path leads to; an error when it cannot be opened.
+Result<FileIdentity> fileIdentity(const std::string& path);
 bool isDir(const std::string& path);
 
 // Creates the folder and any missing parents; a folder that already exists is fine.

@@ -31,21 +31,8 @@ std::vector<std::string> keptFolders() {
           base::getEnv("USERPROFILE")};
 }
 
-// The folder's identity, through a handle on it (a link answers for what it points at).
-base::Result<folderId> identityOf(const std::string& path) {
-  base::UniqueHandle folder(CreateFileW(base::utf16(path).c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!folder || !GetFileInformationByHandle(folder.get(), &info)) return {{}, base::lastError()};
-  return {folderId{info.dwVolumeSerialNumber,
-                   (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-          {}};
-}
-
 // The known user and system folders and every folder above each of them, by identity.
-std::vector<folderId> keptIdentities() {
+std::vector<base::FileIdentity> keptIdentities() {
   std::vector<std::string> folders = keptFolders();
   for (const KNOWNFOLDERID* id :
        {&FOLDERID_UserProfiles, &FOLDERID_Public, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
@@ -53,10 +40,10 @@ std::vector<folderId> keptIdentities() {
         &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Pictures, &FOLDERID_Music,
         &FOLDERID_Videos})
     if (auto known = base::knownFolder(*id); known.ok()) folders.push_back(known.value);
-  std::vector<folderId> kept;
+  std::vector<base::FileIdentity> kept;
   for (std::string folder : folders) {
     while (!folder.empty()) {
-      if (auto id = identityOf(folder); id.ok()) kept.push_back(id.value);
+      if (auto id = base::fileIdentity(folder); id.ok()) kept.push_back(id.value);
       const std::string up = base::dirOf(folder);
       if (up == folder || up == ".") break;
       folder = up;
@@ -75,14 +62,14 @@ cleanTarget userTemp() {
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   path = targetFolder(path, "");
   if (path.empty()) return t;
-  const auto folder = identityOf(path);
+  const auto folder = base::fileIdentity(path);
   if (!folder.ok()) {
     t.error = "couldn't read your temp folder: " + folder.error.message();
     return t;
   }
-  std::optional<folderId> defaultTemp;
+  std::optional<base::FileIdentity> defaultTemp;
   if (const std::string profile = profileFolder(); !profile.empty())
-    if (auto id = identityOf(base::joinPath(profile, "AppData\\Local\\Temp")); id.ok())
+    if (auto id = base::fileIdentity(base::joinPath(profile, "AppData\\Local\\Temp")); id.ok())
       defaultTemp = id.value;
   t.error = tempRefusal(path, folder.value, defaultTemp, keptIdentities());
   if (t.error.empty()) t.path = path;

@@ -52,11 +52,11 @@ std::string unlessCovering(std::string folder, const std::vector<std::string>& k
   return folder;
 }
 
-std::string tempRefusal(const std::string& path, const folderId& folder,
-                        const std::optional<folderId>& defaultTemp,
-                        const std::vector<folderId>& kept) {
+std::string tempRefusal(const std::string& path, const base::FileIdentity& folder,
+                        const std::optional<base::FileIdentity>& defaultTemp,
+                        const std::vector<base::FileIdentity>& kept) {
   if (defaultTemp && folder == *defaultTemp) return {};
-  for (const folderId& k : kept)
+  for (const base::FileIdentity& k : kept)
     if (folder == k)
       return "your temp folder setting names " + path +
              ", a folder Windows or you keep, so nothing there is deleted";

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
+
 namespace maint {
 
 // Whether the path starts at a drive ("C:\") or a share ("\\server\"), rather than at the
@@ -26,20 +28,12 @@ std::string targetFolder(std::string_view base, std::string_view rest);
 // The folder when it covers none of the kept folders, "" otherwise.
 std::string unlessCovering(std::string folder, const std::vector<std::string>& kept);
 
-// A folder's identity: its volume's serial number and its file index there, the same whatever
-// path names it (8.3 names, "\\localhost\C$" forms, links).
-struct folderId {
-  uint32_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const folderId&) const = default;
-};
-
 // Why the user's temp folder (named by TMP or TEMP, which the user may set to anything) must not
 // be emptied, or "" when it may: it is the profile's own default temp folder, or a folder named
 // Temp or Tmp that is none of the kept folders (known user and system folders and every folder
 // above them). `path` is only shown.
-std::string tempRefusal(const std::string& path, const folderId& folder,
-                        const std::optional<folderId>& defaultTemp,
-                        const std::vector<folderId>& kept);
+std::string tempRefusal(const std::string& path, const base::FileIdentity& folder,
+                        const std::optional<base::FileIdentity>& defaultTemp,
+                        const std::vector<base::FileIdentity>& kept);
 
 }  // namespace maint
