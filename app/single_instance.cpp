@@ -8,7 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "app/winhelpers.h"
 #include "core/program.h"
+#include "base/files.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -22,14 +24,25 @@ namespace {
 // Held for the life of the process; the system releases it when the process ends.
 HANDLE instanceMutex = nullptr;
 
-void raiseOtherCopy() {
+bool raiseOtherCopy() {
   for (const wchar_t* title : {L"Tessarune BETA", L"Tessarune"}) {
     if (HWND other = FindWindowW(nullptr, title)) {
       // A cross-process ShowWindow waits for the other window's thread; the async form does not.
       ShowWindowAsync(other, SW_RESTORE);
       SetForegroundWindow(other);
-      return;
+      return true;
     }
+  }
+  return false;
+}
+
+// A copy that has only just started may not have its window yet.
+bool raiseOtherCopyWithin(int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (raiseOtherCopy()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 }
 
@@ -49,28 +62,15 @@ std::string processImage(HANDLE process) {
   return base::utf8(std::wstring_view(buffer, size));
 }
 
-// A file as the file system knows it, whatever path leads there: a link, a junction, a short
-// name or another letter case all give the same identity.
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-  base::UniqueHandle file(CreateFileW(base::utf16(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+std::optional<base::FileIdentity> identityOf(const std::string& path) {
+  auto identity = base::fileIdentity(path);
+  return identity.ok() ? std::optional(identity.value) : std::nullopt;
 }
 
 // Whether the path names this program's own file; by identity when both can be read, else
 // by the cleaned path text.
 bool isOwnFile(const std::string& path, const std::string& own,
-               const std::optional<FileIdentity>& ownIdentity) {
+               const std::optional<base::FileIdentity>& ownIdentity) {
   if (base::equalFold(cleanPath(path), own)) return true;
   const auto identity = ownIdentity ? identityOf(path) : std::nullopt;
   return identity && *identity == *ownIdentity;
@@ -98,21 +98,26 @@ void releaseSingleInstance() {
   instanceMutex = nullptr;
 }
 
-bool claimSingleInstance(int waitMs) {
+Claim claimInstance(int waitMs, int raiseWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kInstanceMutex);
     const DWORD error = GetLastError();
     if (mutex && error != ERROR_ALREADY_EXISTS) {
       instanceMutex = mutex;
-      return true;
+      return Claim::claimed;
     }
     if (mutex) CloseHandle(mutex);
     if (error != ERROR_ALREADY_EXISTS || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
-  raiseOtherCopy();
-  return false;
+  return raiseOtherCopyWithin(raiseWaitMs) ? Claim::otherRaised : Claim::otherUnseen;
+}
+
+bool claimSingleInstance(int waitMs) {
+  const Claim claim = claimInstance(waitMs, 5000);
+  if (claim == Claim::otherUnseen) messageBox(kBlockedText, "Tessarune", MB_ICONWARNING | MB_OK);
+  return claim == Claim::claimed;
 }
 
 void closeOldInstances(const std::string& ownPath) {

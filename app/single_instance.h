@@ -7,9 +7,25 @@ namespace app {
 
 inline constexpr const wchar_t* kInstanceMutex = L"Local\\TessaruneOptimizerSingleInstance";
 
+// What a claim on the session's mutex came to.
+enum class Claim {
+  claimed,      // this copy holds it
+  otherRaised,  // another copy holds it, and its window was raised
+  otherUnseen,  // something holds it, but no window of ours showed up to raise
+};
+
 // Claims the session's mutex, retrying every 250 ms for up to waitMs while another copy holds
-// it. On failure raises the other copy's window and answers false.
+// it. On failure looks for the other copy's window for up to raiseWaitMs and raises it.
+Claim claimInstance(int waitMs, int raiseWaitMs);
+
+// claimInstance, with a few seconds for the other copy's window to show. Any program in the
+// session can create the mutex first, so when no window shows, a message box says why this
+// copy does not start instead of it vanishing. True only when claimed.
 bool claimSingleInstance(int waitMs);
+
+inline constexpr const char* kBlockedText =
+    "Tessarune can't start because another program is holding its start-up lock, and no "
+    "Tessarune window could be found.\n\nRestart your PC, then start Tessarune again.";
 
 // Gives up this process's claim, so another copy may start while this one still runs.
 void releaseSingleInstance();

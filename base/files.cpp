@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "base/handle.h"
+#include "base/security.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/winerror.h"
@@ -58,6 +60,17 @@ bool pathExists(const std::string& path) {
   return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+Result<FileIdentity> fileIdentity(const std::string& path) {
+  UniqueHandle file(CreateFileW(utf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return {{}, lastError()};
+  return {FileIdentity{info.dwVolumeSerialNumber,
+                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+          {}};
+}
+
 bool isDir(const std::string& path) {
   const DWORD a = attributesOf(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -83,11 +96,15 @@ Result<std::string> readFile(const std::string& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {{}, lastError()};
+  return readAll(file.get());
+}
+
+Result<std::string> readAll(HANDLE file) {
   std::string data;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return {{}, lastError()};
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return {{}, lastError()};
     if (got == 0) break;
     data.append(buffer, got);
   }
@@ -135,13 +152,18 @@ Error writeAll(HANDLE file, std::string_view data) {
 
 }  // namespace
 
-Error writeFileAtomic(const std::string& path, std::string_view data) {
+Error writeFileAtomic(const std::string& path, std::string_view data, const wchar_t* access) {
   const std::wstring target = utf16(path);
+  std::optional<AccessAttributes> made;
+  if (access) {
+    made.emplace(access);
+    if (!made->get()) return made->error();
+  }
   std::wstring temp;
   UniqueHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temp = target + utf16(strf(".tmp%lu-%d", GetCurrentProcessId(), attempt));
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, made ? made->get() : nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file && GetLastError() != ERROR_FILE_EXISTS) return lastError();
   }
@@ -177,6 +199,18 @@ Result<std::string> keepAside(const std::string& path) {
     if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) return {{}, winError(code)};
   }
   return fail<std::string>("no free name to keep the file aside");
+}
+
+std::vector<std::string> entryNames(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW(utf16(joinPath(folder, "*")).c_str(), &found));
+  if (!find) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(utf8(name));
+  } while (FindNextFileW(find.get(), &found));
+  return names;
 }
 
 Error removeTree(const std::string& path) {

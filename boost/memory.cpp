@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include "base/handle.h"
+#include "base/security.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "boost/ntdll.h"
@@ -48,25 +49,9 @@ int trimWorkingSets() {
   return trimmed;
 }
 
-base::Error enablePrivilege(const std::string& name) {
-  base::UniqueHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
-    return base::lastError();
-  TOKEN_PRIVILEGES privileges{};
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (!LookupPrivilegeValueW(nullptr, base::utf16(name).c_str(), &privileges.Privileges[0].Luid))
-    return base::lastError();
-  if (!AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr))
-    return base::lastError();
-  // The call succeeds without enabling anything when the token lacks the privilege.
-  if (GetLastError() == ERROR_NOT_ALL_ASSIGNED) return base::winError(ERROR_NOT_ALL_ASSIGNED);
-  return {};
-}
-
 memReport releaseMemory() {
-  enablePrivilege("SeProfileSingleProcessPrivilege");
-  enablePrivilege("SeIncreaseQuotaPrivilege");
+  base::enablePrivilege("SeProfileSingleProcessPrivilege");
+  base::enablePrivilege("SeIncreaseQuotaPrivilege");
   memReadings seen;
   seen.before = memNumbers();
   seen.listsBefore = memLists();

@@ -18,8 +18,6 @@ std::optional<systemMemoryListInfo> memLists();
 std::tuple<uint64_t, uint64_t, bool> freePages();
 // Empties the working set of every process not spared; the number emptied.
 int trimWorkingSets();
-// Enables one privilege in this program's own process token.
-base::Error enablePrivilege(const std::string& name);
 
 // Never fails: a refused purge shows as purged false with a note.
 memReport releaseMemory();

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "core/datadir.h"
+#include "core/state_access.h"
 #include "core/settings.h"
 
 namespace boost {
@@ -39,11 +40,12 @@ void loadSession() {
   saveBlocked = false;
   const std::string path = sessionPath();
   if (!base::pathExists(path)) return;
-  auto text = base::readFile(path);
+  auto text = core::readStateFile(path);
+  if (text.refused) return;
   base::Result<base::Json> doc;
-  if (text.ok()) doc = base::decode(text.value);
+  if (!text.error) doc = base::decode(text.text);
   boostSession loaded;
-  if (!text.ok() || !doc.ok() || base::fromJson(doc.value, loaded) || !doc.value.is_object()) {
+  if (text.error || !doc.ok() || base::fromJson(doc.value, loaded) || !doc.value.is_object()) {
     if (!base::keepAside(path).ok()) saveBlocked = true;
     return;
   }
@@ -58,7 +60,7 @@ void saveSession() {
     return;
   }
   base::makeDirs(base::dirOf(path));
-  base::writeFileAtomic(path, base::encodeFile(base::Json(session)));
+  core::writeStateFile(path, base::encodeFile(base::Json(session)));
 }
 
 std::string installDir(const std::string& fullPath) {

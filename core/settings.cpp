@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/datadir.h"
+#include "core/state_access.h"
 #include "base/files.h"
 
 namespace core {
@@ -13,17 +14,17 @@ appSettings current;
 base::Error saveLocked() {
   const std::string path = settingsPath();
   base::makeDirs(base::dirOf(path));
-  return base::writeFileAtomic(path, base::encodeFile(base::Json(current)));
+  return writeStateFile(path, base::encodeFile(base::Json(current)));
 }
 
 }  // namespace
 
 void loadSettings() {
   const std::string path = settingsPath();
-  auto text = base::readFile(path);
-  if (!text.ok()) return;
+  auto text = readStateFile(path);
+  if (text.error) return;
   std::lock_guard guard(settingsLock);
-  auto parsed = base::decode(text.value);
+  auto parsed = base::decode(text.text);
   base::Error bad = parsed.error;
   if (!bad) bad = base::fromJson(parsed.value, current);
   if (bad) base::keepAside(path);

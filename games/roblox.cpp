@@ -11,6 +11,7 @@
 #include "base/winerror.h"
 #include "core/activity.h"
 #include "core/datadir.h"
+#include "core/state_access.h"
 #include "games/user_file.h"
 
 namespace games {
@@ -75,9 +76,9 @@ struct loadedBackup {
 
 loadedBackup readRobloxBackup() {
   loadedBackup out;
-  auto text = base::readFile(robloxBackupPath());
-  if (!text.ok()) return out;
-  auto decoded = base::decode(text.value);
+  auto text = core::readStateFile(robloxBackupPath());
+  if (text.error) return out;
+  auto decoded = base::decode(text.text);
   if (!decoded.ok() || !decoded.value.is_object()) {
     out.error = decoded.ok() ? base::Error("expected an object") : decoded.error;
     return out;
@@ -99,7 +100,7 @@ base::Error saveRobloxBackup(const robloxBackup& map) {
     else
       json[path] = nullptr;
   }
-  return base::writeFileAtomic(robloxBackupPath(), base::encodeFile(json));
+  return core::writeStateFile(robloxBackupPath(), base::encodeFile(json));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <set>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/utf.h"
+#include "base/winerror.h"
 #include "maint/junk_rules.h"
 #include "tweaks/tools.h"
 
@@ -16,40 +19,61 @@ namespace maint {
 
 namespace {
 
-std::string windowsFolder() {
-  wchar_t buffer[MAX_PATH];
-  const UINT n = GetWindowsDirectoryW(buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : "C:\\Windows";
-}
-
-std::string systemFolder() {
-  wchar_t buffer[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : std::string();
-}
-
 std::string profileFolder() {
-  PWSTR path = nullptr;
-  std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path)))
-    folder = base::utf8(path);
-  CoTaskMemFree(path);
-  return folder;
+  auto known = base::knownFolder(FOLDERID_Profile);
+  return known.ok() ? known.value : std::string();
 }
 
 // Folders no target may cover: GetTempPath falls back to the profile and then to the Windows
 // folder when TMP and TEMP are unset, and a variable may name anything.
 std::vector<std::string> keptFolders() {
-  return {windowsFolder(), systemFolder(), profileFolder(), base::getEnv("USERPROFILE")};
+  return {base::windowsFolder(), base::systemFolder(), profileFolder(),
+          base::getEnv("USERPROFILE")};
 }
 
-std::string userTemp() {
+// The known user and system folders and every folder above each of them, by identity.
+std::vector<base::FileIdentity> keptIdentities() {
+  std::vector<std::string> folders = keptFolders();
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_UserProfiles, &FOLDERID_Public, &FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86,
+        &FOLDERID_ProgramData, &FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_Desktop,
+        &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Pictures, &FOLDERID_Music,
+        &FOLDERID_Videos})
+    if (auto known = base::knownFolder(*id); known.ok()) folders.push_back(known.value);
+  std::vector<base::FileIdentity> kept;
+  for (std::string folder : folders) {
+    while (!folder.empty()) {
+      if (auto id = base::fileIdentity(folder); id.ok()) kept.push_back(id.value);
+      const std::string up = base::dirOf(folder);
+      if (up == folder || up == ".") break;
+      folder = up;
+    }
+  }
+  return kept;
+}
+
+// The user's temp folder as the system reports it, with the reason it is not emptied, if any.
+cleanTarget userTemp() {
+  cleanTarget t{"usertemp", "Your temp files", "Leftovers from installers and apps", "", 0, ""};
   wchar_t buffer[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH) return {};
+  if (n == 0 || n > MAX_PATH) return t;
   std::string path = base::utf8(std::wstring_view(buffer, n));
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return targetFolder(path, "");
+  path = targetFolder(path, "");
+  if (path.empty()) return t;
+  const auto folder = base::fileIdentity(path);
+  if (!folder.ok()) {
+    t.error = "couldn't read your temp folder: " + folder.error.message();
+    return t;
+  }
+  std::optional<base::FileIdentity> defaultTemp;
+  if (const std::string profile = profileFolder(); !profile.empty())
+    if (auto id = base::fileIdentity(base::joinPath(profile, "AppData\\Local\\Temp")); id.ok())
+      defaultTemp = id.value;
+  t.error = tempRefusal(path, folder.value, defaultTemp, keptIdentities());
+  if (t.error.empty()) t.path = path;
+  return t;
 }
 
 DWORD attributesOf(const std::string& path) {
@@ -82,26 +106,41 @@ void runNet(const char* verb, const char* service) {
 }  // namespace
 
 std::vector<cleanTarget> cleanTargets() {
-  std::string systemRoot = base::getEnv("SystemRoot");
-  if (systemRoot.empty()) systemRoot = "C:\\Windows";
+  // What is emptied as administrator comes from the system; the user's own caches stay where
+  // the user's profile has them.
+  const std::string systemRoot = base::windowsFolder();
   const std::string local = base::getEnv("LOCALAPPDATA");
-  const std::string programData = base::getEnv("ProgramData");
+  const auto knownProgramData = base::knownFolder(FOLDERID_ProgramData);
+  const std::string programData = knownProgramData.ok() ? knownProgramData.value : "";
   const std::string shaders = "Rebuilds the next time you launch a game";
   std::vector<cleanTarget> targets = {
-      {"usertemp", "Your temp files", "Leftovers from installers and apps", userTemp()},
-      {"wintemp", "Windows temp files", "System-wide temporary files",
-       targetFolder(systemRoot, "Temp")},
-      {"d3d", "DirectX shader cache", shaders, targetFolder(local, "D3DSCache")},
-      {"nvdx", "NVIDIA DirectX cache", shaders, targetFolder(local, "NVIDIA\\DXCache")},
-      {"nvgl", "NVIDIA OpenGL cache", shaders, targetFolder(local, "NVIDIA\\GLCache")},
-      {"amd", "AMD shader cache", shaders, targetFolder(local, "AMD\\DxCache")},
-      {"wer", "Error reports", "Crash reports Windows has already sent or queued",
-       targetFolder(programData, "Microsoft\\Windows\\WER")},
-      {"wu", "Windows Update downloads", "Installer files for updates that are already installed",
-       targetFolder(systemRoot, "SoftwareDistribution\\Download")},
+      userTemp(),
+      {"wintemp",
+       "Windows temp files",
+       "System-wide temporary files",
+       targetFolder(systemRoot, "Temp"),
+       0,
+       {}},
+      {"d3d", "DirectX shader cache", shaders, targetFolder(local, "D3DSCache"), 0, {}},
+      {"nvdx", "NVIDIA DirectX cache", shaders, targetFolder(local, "NVIDIA\\DXCache"), 0, {}},
+      {"nvgl", "NVIDIA OpenGL cache", shaders, targetFolder(local, "NVIDIA\\GLCache"), 0, {}},
+      {"amd", "AMD shader cache", shaders, targetFolder(local, "AMD\\DxCache"), 0, {}},
+      {"wer",
+       "Error reports",
+       "Crash reports Windows has already sent or queued",
+       targetFolder(programData, "Microsoft\\Windows\\WER"),
+       0,
+       {}},
+      {"wu",
+       "Windows Update downloads",
+       "Installer files for updates that are already installed",
+       targetFolder(systemRoot, "SoftwareDistribution\\Download"),
+       0,
+       {}},
   };
   const std::vector<std::string> kept = keptFolders();
-  for (auto& t : targets) t.path = unlessCovering(t.path, kept);
+  for (auto& t : targets)
+    if (t.id != "usertemp") t.path = unlessCovering(t.path, kept);
   return targets;
 }
 
@@ -154,8 +193,12 @@ int64_t recycleBinSize() {
 std::vector<cleanTarget> scanJunk() {
   std::vector<cleanTarget> targets = cleanTargets();
   for (auto& t : targets) t.bytes = dirSize(t.path);
-  targets.push_back({"recycle", "Recycle Bin", "Everything you've deleted - this can't be undone",
-                     "", recycleBinSize()});
+  targets.push_back({"recycle",
+                     "Recycle Bin",
+                     "Everything you've deleted - this can't be undone",
+                     "",
+                     recycleBinSize(),
+                     {}});
   return targets;
 }
 

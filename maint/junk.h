@@ -19,6 +19,7 @@ struct cleanTarget {
   std::string desc;
   std::string path;  // emptied folder; "" for the Recycle Bin and for an unusable folder
   int64_t bytes = 0;
+  std::string error;  // why the folder is neither measured nor emptied; left out when empty
 };
 
 // The page gets everything but the path.
@@ -29,11 +30,14 @@ inline void to_json(BasicJsonType& j, const cleanTarget& t) {
   j["name"] = t.name;
   j["desc"] = t.desc;
   j["bytes"] = t.bytes;
+  if (!t.error.empty()) j["error"] = t.error;
 }
 
-// The eight folder targets, in order, read afresh from the environment on every call. A folder
-// whose variable is empty or that would cover the Windows folder or the user's profile gets an
-// empty path, so it measures 0 and is never emptied.
+// The eight folder targets, in order, read afresh on every call. A folder whose variable is
+// empty or that would cover the Windows folder or the user's profile gets an empty path, so it
+// measures 0 and is never emptied. The user's temp folder is used only when it is the profile's
+// own or a Temp folder that is no known folder (compared by identity); otherwise its error says
+// why.
 std::vector<cleanTarget> cleanTargets();
 
 // The size of every file below the folder, links not followed; what cannot be read counts 0.

@@ -52,4 +52,19 @@ std::string unlessCovering(std::string folder, const std::vector<std::string>& k
   return folder;
 }
 
+std::string tempRefusal(const std::string& path, const base::FileIdentity& folder,
+                        const std::optional<base::FileIdentity>& defaultTemp,
+                        const std::vector<base::FileIdentity>& kept) {
+  if (defaultTemp && folder == *defaultTemp) return {};
+  for (const base::FileIdentity& k : kept)
+    if (folder == k)
+      return "your temp folder setting names " + path +
+             ", a folder Windows or you keep, so nothing there is deleted";
+  const std::string name = base::lower(base::baseName(comparable(path)));
+  if (name != "temp" && name != "tmp")
+    return "your temp folder setting names " + path +
+           ", which isn't a temp folder, so nothing there is deleted";
+  return {};
+}
+
 }  // namespace maint

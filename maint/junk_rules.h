@@ -3,9 +3,13 @@
 // keeps (the Windows folder, the user's profile, or any folder above them).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/files.h"
 
 namespace maint {
 
@@ -23,5 +27,13 @@ std::string targetFolder(std::string_view base, std::string_view rest);
 
 // The folder when it covers none of the kept folders, "" otherwise.
 std::string unlessCovering(std::string folder, const std::vector<std::string>& kept);
+
+// Why the user's temp folder (named by TMP or TEMP, which the user may set to anything) must not
+// be emptied, or "" when it may: it is the profile's own default temp folder, or a folder named
+// Temp or Tmp that is none of the kept folders (known user and system folders and every folder
+// above them). `path` is only shown.
+std::string tempRefusal(const std::string& path, const base::FileIdentity& folder,
+                        const std::optional<base::FileIdentity>& defaultTemp,
+                        const std::vector<base::FileIdentity>& kept);
 
 }  // namespace maint

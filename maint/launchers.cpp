@@ -16,11 +16,15 @@ std::string consoleCommandLine(const std::string& title, const std::string& comm
          " & echo. & echo Finished. & pause\"";
 }
 
-std::string repairCommandLine() {
+std::string repairCommandLine(const std::string& dism, const std::string& sfc) {
   return "cmd.exe /c \"title Tessarune - Repair Windows & echo Step 1 of 2: DISM is repairing the "
-         "Windows component store... & echo. & DISM /Online /Cleanup-Image /RestoreHealth & echo. "
-         "& echo Step 2 of 2: SFC is checking system files... & echo. & sfc /scannow & echo. & "
-         "echo Repair finished. Restart your PC if anything was fixed. & pause\"";
+         "Windows component store... & echo. & " +
+         dism +
+         " /Online /Cleanup-Image /RestoreHealth & echo. & echo Step 2 of 2: SFC is checking "
+         "system files... & echo. & " +
+         sfc +
+         " /scannow & echo. & echo Repair finished. Restart your PC if anything was fixed. & "
+         "pause\"";
 }
 
 base::Error launchConsole(const std::string& title, const std::string& commands) {
@@ -28,14 +32,20 @@ base::Error launchConsole(const std::string& title, const std::string& commands)
 }
 
 base::Error launchRepair() {
-  return tweaks::startConsole(repairCommandLine());
+  const auto dism = tweaks::consoleTool("dism");
+  if (dism.error) return dism.error;
+  const auto sfc = tweaks::consoleTool("sfc");
+  if (sfc.error) return sfc.error;
+  return tweaks::startConsole(repairCommandLine(dism.value, sfc.value));
 }
 
 base::Error optimizeDrives() {
   core::logActivity("Repair", "Optimized drives");
+  const auto defrag = tweaks::consoleTool("defrag");
+  if (defrag.error) return defrag.error;
   return launchConsole("Optimize drives",
-                       "echo Trimming SSDs and defragmenting hard drives... & echo. & "
-                       "defrag /C /O /U /V");
+                       "echo Trimming SSDs and defragmenting hard drives... & echo. & " +
+                           defrag.value + " /C /O /U /V");
 }
 
 // The wizard gets no console, but is not started hidden: a hidden start would hand SW_HIDE

@@ -279,9 +279,14 @@ base::Error flushDNS() {
 
 base::Error resetNetwork() {
   core::logActivity("Repair", "Reset network");
-  return maint::launchConsole("Reset network",
-                              "ipconfig /flushdns & netsh winsock reset & netsh int ip reset & "
-                              "echo. & echo Restart your PC to finish resetting the network.");
+  const auto ipconfig = tweaks::consoleTool("ipconfig");
+  if (ipconfig.error) return ipconfig.error;
+  const auto netsh = tweaks::consoleTool("netsh");
+  if (netsh.error) return netsh.error;
+  return maint::launchConsole("Reset network", ipconfig.value + " /flushdns & " + netsh.value +
+                                                   " winsock reset & " + netsh.value +
+                                                   " int ip reset & echo. & echo Restart your PC "
+                                                   "to finish resetting the network.");
 }
 
 }  // namespace net

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/datadir.h"
+#include "core/state_access.h"
 #include "base/files.h"
 
 namespace tweaks {
@@ -35,7 +36,7 @@ base::Error saveLocked() {
   if (base::Error e = base::makeDirs(base::dirOf(path))) return e;
   base::Json doc = base::Json::object();
   for (const auto& [key, entry] : store()) doc[key] = entry;  // std::map: sorted keys
-  return base::writeFileAtomic(path, base::encodeFile(doc));
+  return core::writeStateFile(path, base::encodeFile(doc));
 }
 
 }  // namespace
@@ -69,12 +70,13 @@ void loadBackups() {
   saveBlocked = {};
   const std::string path = backupFile();
   if (!base::pathExists(path)) return;
-  auto text = base::readFile(path);
+  auto text = core::readStateFile(path);
+  if (text.refused) return;
   BackupMap loaded;
   base::Result<base::Json> doc;
-  if (text.ok()) doc = base::decode(text.value);
+  if (!text.error) doc = base::decode(text.text);
   // A file that is there but cannot be read or decoded is never overwritten.
-  if (!text.ok() || !doc.ok() || base::fromJson(doc.value, loaded)) {
+  if (text.error || !doc.ok() || base::fromJson(doc.value, loaded)) {
     if (auto aside = base::keepAside(path); !aside.ok()) saveBlocked = aside.error;
     return;
   }

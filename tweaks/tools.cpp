@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -20,12 +21,6 @@ namespace {
 bool hasExtension(const std::string& name) {
   const std::string base = base::baseName(name);
   return base.find('.') != std::string::npos;
-}
-
-std::string systemFolder() {
-  wchar_t buffer[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : "C:\\Windows\\System32";
 }
 
 bool isFile(const std::string& path) {
@@ -169,11 +164,12 @@ Started launchHidden(const std::string& application, const std::string& line, Ou
 
   std::wstring wline = base::utf16(line);
   const std::wstring wapp = base::utf16(application);
+  const std::wstring folder = base::utf16(base::systemFolder());
   const DWORD flags =
       CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | (started.job ? CREATE_SUSPENDED : 0);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(wapp.c_str(), wline.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &si.StartupInfo, &pi)) {
+  if (!CreateProcessW(wapp.c_str(), wline.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                      folder.c_str(), &si.StartupInfo, &pi)) {
     started.error = startFailure(application);
     started.job.reset();
     return started;
@@ -306,7 +302,7 @@ base::Result<std::string> toolPath(const std::string& tool) {
   if (tool.find_first_of("\\/:") != std::string::npos) return {tool, {}};
   const std::string name = hasExtension(tool) ? tool : tool + ".exe";
   if (base::equalFold(name, "winget.exe")) return wingetPath();
-  std::string folder = systemFolder();
+  std::string folder = base::systemFolder();
   if (base::equalFold(name, "powershell.exe"))
     folder = base::joinPath(folder, "WindowsPowerShell\\v1.0");
   const std::string path = base::joinPath(folder, name);
@@ -349,6 +345,14 @@ base::Error startTool(const std::string& tool, const std::vector<std::string>& a
   return launchHidden(path.value, commandLine(tool, args), Output::discard, false).error;
 }
 
+base::Result<std::string> consoleTool(const std::string& tool) {
+  auto path = toolPath(tool);
+  if (path.error) return path;
+  return {"\"" + path.value + "\"", {}};
+}
+
+// cmd looks a bare command up in its working folder before anything else, so the console
+// works in the system folder, where only Windows' own tools are.
 base::Error startConsole(const std::string& line) {
   auto path = toolPath("cmd.exe");
   if (path.error) return path.error;
@@ -356,9 +360,10 @@ base::Error startConsole(const std::string& line) {
   si.cb = sizeof(si);
   std::wstring wline = base::utf16(line);
   const std::wstring wapp = base::utf16(path.value);
+  const std::wstring folder = base::utf16(base::systemFolder());
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(wapp.c_str(), wline.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                      nullptr, nullptr, &si, &pi))
+                      nullptr, folder.c_str(), &si, &pi))
     return startFailure(path.value);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

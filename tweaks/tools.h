@@ -3,9 +3,10 @@
 // error text made from a failed tool's output.
 //
 // Every Windows tool is started from its full path in the system folder (PowerShell from its
-// WindowsPowerShell\v1.0 folder there), never looked up by bare name: the program runs as
-// administrator, and a file named like a tool beside the program or in a folder on PATH must
-// never run in the tool's place. winget alone is looked up on PATH, where its installer puts it.
+// WindowsPowerShell\v1.0 folder there), never looked up by bare name, and works in the system
+// folder: the program runs as administrator, and a file named like a tool beside the program,
+// in its working folder or in a folder on PATH must never run in the tool's place. winget alone
+// is looked up on PATH, where its installer puts it.
 #pragma once
 
 #include <chrono>
@@ -45,8 +46,12 @@ base::Result<std::string> runTool(const std::string& tool, const std::vector<std
 base::Error startTool(const std::string& tool, const std::vector<std::string>& args);
 
 // Starts cmd.exe in a console window of its own with the command line exactly as given
-// (beginning with "cmd.exe"), without waiting for it.
+// (beginning with "cmd.exe"), without waiting for it. It works in the system folder, so every
+// tool its commands name must be given by its full path (consoleTool).
 base::Error startConsole(const std::string& commandLine);
+
+// The tool's full path (toolPath) in double quotes, as a console's command line names it.
+base::Result<std::string> consoleTool(const std::string& tool);
 
 // Runs a PowerShell script hidden, without profile or prompts, progress output silenced.
 // Returns the combined output with surrounding white space trimmed, and the exit error.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -70,10 +71,16 @@ std::optional<std::array<DWORD, 3>> identityOf(const std::string& path) {
   return std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
+// Gone for good, not merely out of reach: a target on a drive that is not there now (an
+// unplugged stick, a mapped drive offline) is not missing.
 bool missing(const std::string& path) {
   if (GetFileAttributesW(base::utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  if (path.size() < 3 || path[1] != ':') return false;
+  const std::wstring root = base::utf16(path.substr(0, 2) + "\\");
+  return GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR &&
+         GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool isFile(const std::string& path) {
@@ -156,12 +163,15 @@ bool removeWithRetry(const std::string& path) {
 std::vector<std::string> cleanRecycleBin() {
   std::vector<std::string> removed;
   std::vector<std::string> drives;
-  if (std::string system = base::getEnv("SystemDrive"); !system.empty()) drives.push_back(system);
+  // The system's own drive, from the system rather than SystemDrive, which a user may set.
+  if (const std::string windows = base::windowsFolder(); windows.size() >= 2 && windows[1] == ':')
+    drives.push_back(windows.substr(0, 2));
   for (const char* drive : {"C:", "D:", "E:"}) drives.push_back(drive);
   for (const auto& drive : drives) {
     const std::string bin = drive + "\\$Recycle.Bin";
     for (const auto& user : listFolder(bin)) {
-      if (!user.folder) continue;
+      // A user may put a link here; what it leads to is not the Recycle Bin.
+      if (!user.folder || user.link) continue;
       const std::string folder = base::joinPath(bin, user.name);
       for (const auto& entry : listFolder(folder)) {
         if (entry.folder || !entry.name.starts_with("$R") ||

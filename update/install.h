@@ -19,10 +19,11 @@ struct RunningProgram {
   std::function<void()> closeSoon;
 };
 
-// Checks, downloads into "Tessarune.update.tmp" beside the executable while hashing, checks
-// size and hash, keeps the running file as "<name>.old", moves the download in its place and
-// starts it with "--updated". Every failure puts the running file back and leaves no
-// temporary file behind.
+// Checks, downloads into "Tessarune.update.tmp" beside the executable, checks the size and hash
+// of what is on disk, keeps the running file as "<name>.old", moves the download in its place
+// and starts it with "--updated". The download is held open from its creation until the new
+// version has started, letting no one else write, rename or delete it. Every failure puts the
+// running file back and leaves no temporary file behind.
 base::Error installUpdate(const RunningProgram& program,
                           const UpdateService& service = builtInService());
 

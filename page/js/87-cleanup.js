@@ -45,8 +45,9 @@ function drawClean() {
     });
     box.disabled = !!freed || !(t.bytes > 0);
     const answered = freed && Object.prototype.hasOwnProperty.call(freed, t.id);
-    const amount = answered ? `${size(freed[t.id])} freed` : t.bytes > 0 ? size(t.bytes) : 'Empty';
-    const row = appRow(box, t.name, t.desc, el('span', 'app-status clean-size', amount));
+    const amount = answered ? `${size(freed[t.id])} freed` : t.error ? "Couldn't read" : t.bytes > 0 ? size(t.bytes) : 'Empty';
+    // A folder the program won't touch says why in place of its description.
+    const row = appRow(box, t.name, t.error ? `Couldn't read: ${t.error}` : t.desc, el('span', 'app-status clean-size', amount));
     row.dataset.target = t.id;
     return row;
   })));

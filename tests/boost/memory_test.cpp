@@ -2,6 +2,8 @@
 // Windows may give (a refused purge, a failed memory query).
 #include "boost/memory.h"
 
+#include "base/security.h"
+
 #include <gtest/gtest.h>
 
 #include "base/files.h"
@@ -23,9 +25,9 @@ TEST(Memory, TrimSparedMatchesNamePrefixes) {
 }
 
 TEST(Memory, PrivilegesAreEnabledByNameAndUnknownNamesFail) {
-  EXPECT_FALSE(enablePrivilege("SeProfileSingleProcessPrivilege"));
-  EXPECT_FALSE(enablePrivilege("SeIncreaseQuotaPrivilege"));
-  EXPECT_TRUE(enablePrivilege("SeNoSuchPrivilege"));
+  EXPECT_FALSE(base::enablePrivilege("SeProfileSingleProcessPrivilege"));
+  EXPECT_FALSE(base::enablePrivilege("SeIncreaseQuotaPrivilege"));
+  EXPECT_TRUE(base::enablePrivilege("SeNoSuchPrivilege"));
 }
 
 // This system refuses the memory-list query (as Windows does without the privilege), so the

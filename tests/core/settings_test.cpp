@@ -88,17 +88,14 @@ TEST_F(SettingsFile, UndecodableFileIsKeptAsideAndNeverOverwritten) {
 TEST(DataDir, FallsBackToLocalAppDataWhenProgramDataCannotBeMade) {
   testsupport::ScratchDir dir("datadir");
   writeText(dir.file("blocker"), "a file where a folder should be");
-  testsupport::EnvOverride programData("ProgramData", dir.file("blocker\\sub"));
-  testsupport::EnvOverride local("LOCALAPPDATA", dir.file("local"));
-  const std::string chosen = core::chooseDataDir();
+  const std::string chosen = core::chooseDataDir(dir.file("blocker\\sub"), dir.file("local")).path;
   EXPECT_EQ(chosen, dir.file("local\\Tessarune\\Data"));
   EXPECT_TRUE(base::isDir(chosen));
 }
 
 TEST(DataDir, UsesProgramDataFolderWhenItCanBeMade) {
   testsupport::ScratchDir dir("datadir-ok");
-  testsupport::EnvOverride programData("ProgramData", dir.file("pd"));
-  EXPECT_EQ(core::chooseDataDir(), dir.file("pd\\Tessarune"));
+  EXPECT_EQ(core::chooseDataDir(dir.file("pd"), "").path, dir.file("pd\\Tessarune"));
   EXPECT_TRUE(base::isDir(dir.file("pd\\Tessarune")));
   EXPECT_EQ(core::logPath(), base::joinPath(core::dataDir(), "activity.log"));
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,13 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/utf.h"
 #include "maint/junk_rules.h"
 #include "maint/upkeep_actions.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/links.h"
 
 namespace maint {
 namespace {
@@ -60,11 +63,15 @@ TEST(JunkRules, FoldersAreUsedOnlyWhenAbsoluteAndCoveringNothingKept) {
     EXPECT_EQ(coversFolder(c.folder, c.kept), c.covers) << c.folder << " / " << c.kept;
 }
 
+// The folders emptied as administrator come from the system: a user can set SystemRoot and
+// ProgramData in HKCU\Environment, and the program inherits them.
 TEST(Junk, TargetsInOrderWithoutUnusableFolders) {
+  ScratchDir elsewhere("elsewhere");
   EnvOverride local("LOCALAPPDATA", "");
   EnvOverride tmp("TMP", "");
   EnvOverride temp("TEMP", "");  // GetTempPath now answers the profile, never to be emptied
-  EnvOverride root("SystemRoot", "");
+  EnvOverride root("SystemRoot", elsewhere.path());
+  EnvOverride programData("ProgramData", elsewhere.path());
   const auto targets = cleanTargets();
   std::vector<std::string> ids, paths;
   for (const auto& t : targets) {
@@ -73,10 +80,12 @@ TEST(Junk, TargetsInOrderWithoutUnusableFolders) {
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"usertemp", "wintemp", "d3d", "nvdx", "nvgl", "amd",
                                            "wer", "wu"}));
-  const std::string data = base::getEnv("ProgramData");
-  EXPECT_EQ(paths, (std::vector<std::string>{"", "C:\\Windows\\Temp", "", "", "", "",
+  const std::string data = base::knownFolder(FOLDERID_ProgramData).value;
+  const std::string windows = base::windowsFolder();
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(paths, (std::vector<std::string>{"", windows + "\\Temp", "", "", "", "",
                                              data + "\\Microsoft\\Windows\\WER",
-                                             "C:\\Windows\\SoftwareDistribution\\Download"}));
+                                             windows + "\\SoftwareDistribution\\Download"}));
   EXPECT_EQ(targets[2].name, "DirectX shader cache");
   EXPECT_EQ(targets[2].desc, "Rebuilds the next time you launch a game");
   // The page never sees a path.
@@ -89,52 +98,14 @@ void writeBytes(const std::string& path, size_t bytes) {
   testsupport::writeText(path, std::string(bytes, 'x'));
 }
 
-// The Linux path of a folder of the prefix, from Wine's own mapping.
-std::string unixPath(const std::string& path) {
-  using Fn = char*(__cdecl*)(const wchar_t*);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) throw std::runtime_error("not running under Wine");
-  char* unix = fn(base::utf16(path).c_str());
-  if (!unix) throw std::runtime_error("no Linux path for " + path);
-  std::string out = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return out;
-}
-
-// Runs a Linux program (Wine starts it natively) and waits until `done` holds.
-template <class Done>
-void runLinux(const std::string& line, Done done) {
-  const std::string program = line.substr(0, line.find(' '));
-  std::wstring wline = base::utf16(line);
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(base::utf16("\\\\?\\unix" + program).c_str(), wline.data(), nullptr, nullptr,
-                      FALSE, 0, nullptr, nullptr, &si, &pi))
-    throw std::runtime_error("couldn't start " + program);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (int i = 0; i < 500 && !done(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!done()) throw std::runtime_error(line + " did not finish");
-}
-
 // A symbolic link made from Linux: Wine shows it as a directory with the reparse attribute.
 void plantLink(const std::string& link, const std::string& target) {
-  const std::string line = "/bin/ln -s \"" + unixPath(target) + "\" \"" +
-                           unixPath(base::dirOf(link)) + "/" + base::baseName(link) + "\"";
-  runLinux(line, [&] {
-    return GetFileAttributesW(base::utf16(link).c_str()) ==
-           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-  });
+  testsupport::plantLink(link, target);
+  ASSERT_EQ(GetFileAttributesW(base::utf16(link).c_str()),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-void removeLink(const std::string& link) {
-  const std::string line =
-      "/bin/rm -f \"" + unixPath(base::dirOf(link)) + "/" + base::baseName(link) + "\"";
-  runLinux(line, [&] { return !base::pathExists(link); });
-}
+using testsupport::removeLink;
 
 // A user's temp folder full of junk, and beside it the user's documents, linked from inside
 // the temp folder twice (at the top and deep inside).
@@ -208,6 +179,63 @@ TEST_F(JunkFolder, AFolderThatIsItselfALinkIsNeitherMeasuredNorEmptied) {
   EXPECT_EQ(emptyDir("C:\\"), 0);
 }
 
+// TMP and TEMP are the user's to set (HKCU\Environment), and the program empties the folder
+// they name as administrator: only the profile's own temp folder, or a folder named Temp or Tmp
+// that is no known folder by identity, is taken. Anything else shows why and loses nothing.
+TEST(JunkTemp, OnlyATempFolderThatIsNoKnownFolderIsEmptied) {
+  const std::string profile = base::knownFolder(FOLDERID_Profile).value;
+  const std::string local = base::knownFolder(FOLDERID_LocalAppData).value;
+  const std::string documents = base::knownFolder(FOLDERID_Documents).value;
+  ASSERT_FALSE(profile.empty() || local.empty() || documents.empty());
+  const std::string ownTemp = base::joinPath(profile, "AppData\\Local\\Temp");
+  base::makeDirs(ownTemp);
+  base::makeDirs(documents);
+  ScratchDir scratch("temps");
+  base::makeDirs(scratch.file("Temp"));
+  base::makeDirs(scratch.file("junk"));
+  base::makeDirs(scratch.file("linked"));
+  plantLink(scratch.file("linked\\Tmp"), documents);
+  wchar_t shortName[MAX_PATH];
+  const DWORD n = GetShortPathNameW(base::utf16(local).c_str(), shortName, MAX_PATH);
+  const std::string shortLocal = n > 0 && n < MAX_PATH ? base::utf8(shortName) : local;
+  const std::string mine = base::joinPath(local, "tessarune-temp-test.txt");
+  writeBytes(mine, 100);
+
+  struct Case {
+    std::string tmp;
+    bool taken;
+  } cases[] = {
+      {ownTemp, true},
+      {scratch.file("Temp"), true},
+      {local, false},  // not a temp folder, and it holds the user's own files
+      {shortLocal, false},
+      {profile, false},
+      {base::dirOf(profile), false},
+      {base::windowsFolder(), false},
+      {base::joinPath(base::windowsFolder(), "..\\Windows"), false},
+      {scratch.file("junk"), false},
+      {scratch.file("linked\\Tmp"), false},  // a link to the user's documents
+      {"\\\\localhost\\C$\\" + local.substr(3), false},
+  };
+  for (const Case& c : cases) {
+    EnvOverride tmp("TMP", c.tmp);
+    EnvOverride temp("TEMP", c.tmp);
+    const cleanTarget t = scanJunk().front();
+    ASSERT_EQ(t.id, "usertemp");
+    EXPECT_EQ(t.error.empty(), c.taken) << c.tmp << ": " << t.error;
+    EXPECT_EQ(t.path.empty(), !c.taken) << c.tmp;
+    if (!c.taken) {
+      EXPECT_EQ(t.bytes, 0) << c.tmp;
+      EXPECT_TRUE(base::encode(base::Json(t)).find("\"error\":") != std::string::npos);
+      EXPECT_EQ(cleanJunk({"usertemp"}), (std::map<std::string, int64_t>{{"usertemp", 0}}));
+      EXPECT_TRUE(base::pathExists(mine)) << c.tmp;
+    }
+  }
+  EXPECT_EQ(testsupport::readText(mine), std::string(100, 'x'));
+  base::removeTree(mine);
+  removeLink(scratch.file("linked\\Tmp"));
+}
+
 // The process a service runs in, 0 when it is not running; started first when asked.
 DWORD serviceProcess(const char* name, bool start) {
   base::UniqueScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -235,14 +263,17 @@ TEST(Junk, UpdateDownloadsAreEmptiedWithTheServicesStoppedAroundIt) {
   const DWORD transfersBefore = serviceProcess("bits", true);
   ASSERT_NE(updatesBefore, 0u);
   ASSERT_NE(transfersBefore, 0u);
-  ScratchDir windows("windows");
-  EnvOverride root("SystemRoot", windows.path());
-  writeBytes(windows.file("SoftwareDistribution\\Download\\a1b2\\update.cab"), 5000);
-  writeBytes(windows.file("Temp\\stays.tmp"), 10);
+  const std::string downloads =
+      base::joinPath(base::windowsFolder(), "SoftwareDistribution\\Download");
+  ScratchDir decoy("windows");
+  EnvOverride root("SystemRoot", decoy.path());
+  writeBytes(base::joinPath(downloads, "a1b2\\update.cab"), 5000);
+  writeBytes(decoy.file("SoftwareDistribution\\Download\\mine.txt"), 10);
   const auto freed = cleanJunk({"wu"});
   EXPECT_EQ(freed, (std::map<std::string, int64_t>{{"wu", 5000}}));
-  EXPECT_TRUE(base::isDir(windows.file("SoftwareDistribution\\Download")));
-  EXPECT_EQ(dirSize(windows.path()), 10);
+  EXPECT_TRUE(base::isDir(downloads));
+  EXPECT_EQ(dirSize(downloads), 0);
+  EXPECT_EQ(dirSize(decoy.path()), 10);  // the folder the variable names is not Windows'
   const DWORD updatesAfter = serviceProcess("wuauserv", false);
   const DWORD transfersAfter = serviceProcess("bits", false);
   EXPECT_NE(updatesAfter, 0u);

@@ -14,6 +14,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "base/utf.h"
 #include "core/activity.h"
 #include "maint/launcher_actions.h"
 #include "net/actions.h"
@@ -22,15 +23,18 @@
 namespace maint {
 namespace {
 
+using testsupport::ScratchDir;
+
 TEST(ConsoleLine, TitleCommandsThenFinishedAndAPause) {
   EXPECT_EQ(consoleCommandLine("Optimize drives", "defrag /C /O /U /V"),
             "cmd.exe /c \"title Tessarune - Optimize drives & defrag /C /O /U /V & echo. & echo "
             "Finished. & pause\"");
-  EXPECT_EQ(repairCommandLine(),
+  EXPECT_EQ(repairCommandLine("\"C:\\W\\dism.exe\"", "\"C:\\W\\sfc.exe\""),
             "cmd.exe /c \"title Tessarune - Repair Windows & echo Step 1 of 2: DISM is repairing "
-            "the Windows component store... & echo. & DISM /Online /Cleanup-Image /RestoreHealth & "
-            "echo. & echo Step 2 of 2: SFC is checking system files... & echo. & sfc /scannow & "
-            "echo. & echo Repair finished. Restart your PC if anything was fixed. & pause\"");
+            "the Windows component store... & echo. & \"C:\\W\\dism.exe\" /Online /Cleanup-Image "
+            "/RestoreHealth & echo. & echo Step 2 of 2: SFC is checking system files... & echo. & "
+            "\"C:\\W\\sfc.exe\" /scannow & echo. & echo Repair finished. Restart your PC if "
+            "anything was fixed. & pause\"");
 }
 
 // The stand-ins keep their records in a folder of this test's own. The console windows wait
@@ -63,6 +67,8 @@ class Launchers : public ::testing::Test {
     }
     return lines;
   }
+
+  const std::string& standins() const { return dir_->path(); }
 
   static std::vector<std::string> lastActivity(size_t n) {
     std::vector<std::string> lines;
@@ -117,6 +123,39 @@ TEST_F(Launchers, NetworkResetLogsThenFlushesAndResetsInItsWindow) {
   EXPECT_EQ(lastActivity(1), std::vector<std::string>{"Repair / Reset network"});
   EXPECT_EQ(runs("ipconfig"), std::vector<std::string>{"/flushdns"});
   EXPECT_EQ(runs("netsh", 2), (std::vector<std::string>{"winsock reset", "int ip reset"}));
+}
+
+// A browser drops files beside the program, which is where it usually starts from: tools named
+// like the ones the windows run, planted in the working folder, never run in their place. The
+// batch files leave a marker; the planted dism.exe is a copy of a stand-in that records its run
+// as rstrui, which none of these windows starts.
+TEST_F(Launchers, ToolsPlantedInTheWorkingFolderNeverRun) {
+  ScratchDir planted("planted");
+  for (const char* name : {"sfc.bat", "netsh.cmd", "defrag.bat", "ipconfig.bat", "DISM.bat"})
+    testsupport::writeText(planted.file(name),
+                           "@echo ran>\"" + planted.file(std::string(name) + ".marker") + "\"\r\n");
+  ASSERT_TRUE(CopyFileW(base::utf16(base::joinPath(testsupport::binFolder(), "rstrui.exe")).c_str(),
+                        base::utf16(planted.file("dism.exe")).c_str(), FALSE));
+  wchar_t before[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, before));
+  ASSERT_TRUE(SetCurrentDirectoryW(base::utf16(planted.path()).c_str()));
+  const base::Error repair = actionRepair({}).error;
+  const base::Error drives = actionOptimizeDrives({}).error;
+  const base::Error network = net::actionResetNetwork({}).error;
+  SetCurrentDirectoryW(before);
+  EXPECT_EQ(repair, base::Error());
+  EXPECT_EQ(drives, base::Error());
+  EXPECT_EQ(network, base::Error());
+  // The real tools ran to the end of each window...
+  EXPECT_EQ(runs("sfc"), std::vector<std::string>{"/scannow"});
+  EXPECT_EQ(runs("defrag"), std::vector<std::string>{"/C /O /U /V"});
+  EXPECT_EQ(runs("netsh", 2), (std::vector<std::string>{"winsock reset", "int ip reset"}));
+  EXPECT_EQ(runs("dism"), std::vector<std::string>{"/Online /Cleanup-Image /RestoreHealth"});
+  EXPECT_EQ(runs("ipconfig"), std::vector<std::string>{"/flushdns"});
+  // ...and nothing planted did.
+  for (const char* name : {"sfc.bat", "netsh.cmd", "defrag.bat", "ipconfig.bat", "DISM.bat"})
+    EXPECT_FALSE(base::pathExists(planted.file(std::string(name) + ".marker"))) << name;
+  EXPECT_FALSE(base::pathExists(base::joinPath(standins(), "rstrui.runs")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "core/datadir.h"
 #include "tests/support/fixtures.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     base::makeDirs(folder);
     SetEnvironmentVariableW(base::utf16(name).c_str(), base::utf16(folder).c_str());
   }
+  // The data folder's base is the system's, whatever the environment says: each test program
+  // names its own.
+  core::useProgramDataForTests(testsupport::testFolders().at("ProgramData"));
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

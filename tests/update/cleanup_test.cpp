@@ -15,6 +15,7 @@
 #include "base/utf.h"
 #include "core/activity.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/links.h"
 #include "tests/update/update_fixture.h"
 #include "update/actions.h"
 #include "update/cleanup.h"
@@ -72,6 +73,11 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   ScratchDir temp("temp");
   const std::string bin = "C:\\$Recycle.Bin\\S-1-5-21-cleanup-test";
   base::makeDirs(bin);
+  // A user may make a link among the Recycle Bin's folders: it is never entered, and the copy
+  // it leads to stays.
+  ScratchDir elsewhere("elsewhere");
+  const std::string linkedBin = "C:\\$Recycle.Bin\\S-1-5-21-cleanup-link";
+  testsupport::plantLink(linkedBin, elsewhere.path());
   EnvOverride home("USERPROFILE", profile.path());
   EnvOverride tempVar("TEMP", temp.path());
   EnvOverride tmpVar("TMP", temp.path());
@@ -99,13 +105,15 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   makeCopy(bin + "\\$RAB12CD.exe", "3.9.1");
   testsupport::writeText(bin + "\\$IAB12CD.exe", "recycle bin record");
   makeCopy(bin + "\\$RNEWER1.exe", "4.0.0");
+  makeCopy(elsewhere.file("$RLINKED.exe"), "3.9.0");
   testsupport::writeText(temp.file("tessarune-winget-4711.json"), "{}");
   testsupport::writeText(temp.file("other.json"), "{}");
   const std::string appData = base::getEnv("APPDATA");
   testsupport::writeText(appData + "\\Tessarune.exe\\EBWebView\\Local State", "{}");
 
   // Shortcuts: one to a copy that is gone since, one to a file that is there, one of another
-  // program whose target is gone, and one too small to hold a path.
+  // program whose target is gone, one too small to hold a path, and one to a copy on a drive
+  // that is not there now (an unplugged stick), which is not broken.
   const std::string gone = at("Downloads\\gone\\Tessarune.exe");
   makeCopy(gone, "3.9.0");
   const std::string otherGone = at("Downloads\\gone\\game.exe");
@@ -114,6 +122,10 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   makeShortcut(at("Desktop\\Tessarune other.lnk"), at("Documents\\Other.exe"));
   makeShortcut(at("Desktop\\Game.lnk"), otherGone);
   testsupport::writeText(at("Desktop\\Tessarune small.lnk"), std::string(60, 'C') + "C:\\x.exe");
+  ASSERT_EQ(GetDriveTypeW(L"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  testsupport::writeText(at("Desktop\\Tessarune stick.lnk"),
+                         std::string(80, '\0') + "Q:\\Apps\\Tessarune.exe" + std::string(8, '\0'));
+  ASSERT_EQ(update::lnkTarget(at("Desktop\\Tessarune stick.lnk")), "Q:\\Apps\\Tessarune.exe");
   base::removeTree(at("Downloads\\gone"));
 
   RunningCopy older(at("Videos\\Tessarune old.exe"));
@@ -150,10 +162,11 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
        {"Downloads\\a\\b\\c\\d\\Tessarune.exe", "Downloads\\node_modules\\Tessarune.exe",
         "Downloads\\setup.tmp", "Desktop\\Tessarune 4.exe", "Documents\\Other.exe",
         "Pictures\\Locked.exe", "Desktop\\Tessarune other.lnk", "Desktop\\Game.lnk",
-        "Desktop\\Tessarune small.lnk"})
+        "Desktop\\Tessarune small.lnk", "Desktop\\Tessarune stick.lnk"})
     EXPECT_TRUE(base::pathExists(at(stays))) << stays;
   EXPECT_FALSE(base::pathExists(bin + "\\$IAB12CD.exe"));
   EXPECT_TRUE(base::pathExists(bin + "\\$RNEWER1.exe"));
+  EXPECT_TRUE(base::pathExists(elsewhere.file("$RLINKED.exe")));
   EXPECT_FALSE(base::pathExists(temp.file("tessarune-winget-4711.json")));
   EXPECT_TRUE(base::pathExists(temp.file("other.json")));
   EXPECT_FALSE(base::pathExists(appData + "\\Tessarune.exe"));
@@ -163,6 +176,7 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   EXPECT_EQ(log.back().action, "Removed old versions");
   EXPECT_EQ(log.back().detail, base::join(*result.removed, ", "));
   base::removeTree(bin);
+  testsupport::removeLink(linkedBin);
 }
 
 TEST(Cleanup, KnownFoldersFollowTheEnvironmentEachOnce) {

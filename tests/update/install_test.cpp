@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/files.h"
 #include "base/handle.h"
 #include "base/text.h"
@@ -97,6 +100,55 @@ TEST(UpdateInstall, SwapsInTheNewVersionAndStartsIt) {
   EXPECT_EQ(endProcessesOf(install.exe), 1) << "the new version was not started";
   // A swap leaves exactly one copy runnable at the standard name.
   EXPECT_EQ(testsupport::readText(install.exe), image);
+}
+
+// A standard user may write beside the program. While the download is written, no one else can
+// open it for writing; then the program holds it so that no one can open it for writing until
+// the new version has started, checking what is on disk only once it holds it so. A helper
+// trying to write into it all along gets in at most in the moment between the two holds, and a
+// file changed then is never started: the install answers the hash error (or stops when the
+// helper still has it open) and the running file stays.
+TEST(UpdateInstall, ADownloadChangedBeforeItStartsIsNeverStarted) {
+  Install install;
+  ServiceSite site("install-held-open");
+  SigningKey key;
+  const std::string image = testsupport::copyImage(1048576, "3.9.4");
+  publish(site, key, image, static_cast<long long>(image.size()), testupdate::sha256Hex(image));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> opened{0}, refused{0};
+  std::thread helper([&] {
+    const std::wstring temp = base::utf16(install.temp);
+    while (!done) {
+      base::UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+      if (file) {
+        DWORD written = 0;
+        WriteFile(file.get(), "tampered", 8, &written, nullptr);
+        ++opened;
+      } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        ++refused;
+      }
+    }
+  });
+  const base::Error error = install.run(site, key);
+  done = true;
+  helper.join();
+
+  EXPECT_GT(refused.load(), 0) << "the helper never met the download";
+  if (opened == 0) {
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(testsupport::readText(install.exe), image);
+    EXPECT_EQ(endProcessesOf(install.exe), 1) << "the new version was not started";
+  } else {
+    EXPECT_TRUE(error.message() ==
+                    "the download didn't match its checksum, so it wasn't installed" ||
+                error.message().starts_with("download interrupted: "))
+        << error.message();
+    install.expectUntouched("changed");
+    EXPECT_EQ(endProcessesOf(install.exe), 0) << "a changed download was started";
+  }
 }
 
 TEST(UpdateInstall, ASizeOfZeroIsCheckedByTheHashAlone) {
