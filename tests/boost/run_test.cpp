@@ -16,7 +16,7 @@
 #include "boost/services.h"
 #include "core/activity.h"
 #include "tests/boost/boost_fixture.h"
-#include "tests/boost/service_fixture.h"
+#include "tests/support/services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sleepers.h"
 
@@ -24,9 +24,9 @@ namespace boost {
 namespace {
 
 using boosttest::listOf;
-using boosttest::serviceState;
-using boosttest::TestService;
+using testsupport::serviceState;
 using testsupport::Sleeper;
+using testsupport::TestService;
 
 class Run : public boosttest::BoostTest {};
 
@@ -44,7 +44,7 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   TestService fax("Fax", "--fail-restart");
   // The services of the table a boost stops (nothing noticeable needs them), in table order,
   // that run now; the prefix holds a few more of them than this test makes.
-  ASSERT_TRUE(boosttest::ensureRunning("MessagingService_1a2b3"));
+  ASSERT_TRUE(testsupport::ensureRunning("MessagingService_1a2b3"));
   std::vector<std::string> expected;
   for (const char* name :
        {"DiagTrack", "WerSvc", "MapsBroker", "Fax", "MessagingService", "MessagingService_1a2b3"})
@@ -110,7 +110,7 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   EXPECT_EQ(second.value.services, 0);
 
   // A service started meanwhile answers "already running", which counts as started.
-  ASSERT_TRUE(boosttest::ensureRunning("WerSvc"));
+  ASSERT_TRUE(testsupport::ensureRunning("WerSvc"));
   auto end = endBoost();
   ASSERT_TRUE(end.ok());
   EXPECT_TRUE(end.value.session.active);

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "base/files.h"
-#include "tests/boost/service_fixture.h"
+#include "tests/support/services.h"
 #include "tests/support/sleepers.h"
 #include "tweaks/registry.h"
 #include "tweaks/tweak_list.h"
@@ -16,8 +16,8 @@
 namespace boost {
 namespace {
 
-using boosttest::serviceState;
-using boosttest::TestService;
+using testsupport::serviceState;
+using testsupport::TestService;
 
 const serviceResult* rowFor(const servicesReport& r, const std::string& label) {
   auto it = std::find_if(r.results.begin(), r.results.end(),
@@ -141,7 +141,7 @@ TEST(Services, StopServicesMergesEachEntryAndKeepsItOff) {
   EXPECT_EQ(updater.exitCode(), 0);
 
   // A tweak already on keeps the entry off without counting again.
-  boosttest::ensureRunning("XblGameSave");
+  testsupport::ensureRunning("XblGameSave");
   auto again = stopUnneededServices({"XblAuthManager"}, true);
   ASSERT_TRUE(again.ok());
   ASSERT_EQ(again.value.results.size(), 1u);

@@ -20,6 +20,7 @@
 #include "maint/junk_rules.h"
 #include "maint/upkeep_actions.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/services.h"
 #include "tests/support/links.h"
 
 namespace maint {
@@ -236,33 +237,13 @@ TEST(JunkTemp, OnlyATempFolderThatIsNoKnownFolderIsEmptied) {
   removeLink(scratch.file("linked\\Tmp"));
 }
 
-// The process a service runs in, 0 when it is not running; started first when asked.
-DWORD serviceProcess(const char* name, bool start) {
-  base::UniqueScHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  base::UniqueScHandle service(
-      OpenServiceW(scm.get(), base::utf16(name).c_str(), SERVICE_QUERY_STATUS | SERVICE_START));
-  if (!service) return 0;
-  if (start) StartServiceW(service.get(), 0, nullptr);
-  SERVICE_STATUS_PROCESS status{};
-  for (int i = 0; i < 200; ++i) {
-    DWORD size = 0;
-    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                              reinterpret_cast<BYTE*>(&status), sizeof status, &size))
-      return 0;
-    if (status.dwCurrentState == SERVICE_RUNNING) return status.dwProcessId;
-    if (!start) return 0;
-    Sleep(50);
-  }
-  return 0;
-}
-
 TEST(Junk, UpdateDownloadsAreEmptiedWithTheServicesStoppedAroundIt) {
   // Windows Update and its transfer service are stopped and started again: each runs again
   // afterwards, in a new process.
-  const DWORD updatesBefore = serviceProcess("wuauserv", true);
-  const DWORD transfersBefore = serviceProcess("bits", true);
-  ASSERT_NE(updatesBefore, 0u);
-  ASSERT_NE(transfersBefore, 0u);
+  ASSERT_TRUE(testsupport::ensureRunning("wuauserv"));
+  ASSERT_TRUE(testsupport::ensureRunning("bits"));
+  const DWORD updatesBefore = testsupport::serviceProcess("wuauserv");
+  const DWORD transfersBefore = testsupport::serviceProcess("bits");
   const std::string downloads =
       base::joinPath(base::windowsFolder(), "SoftwareDistribution\\Download");
   ScratchDir decoy("windows");
@@ -274,8 +255,8 @@ TEST(Junk, UpdateDownloadsAreEmptiedWithTheServicesStoppedAroundIt) {
   EXPECT_TRUE(base::isDir(downloads));
   EXPECT_EQ(dirSize(downloads), 0);
   EXPECT_EQ(dirSize(decoy.path()), 10);  // the folder the variable names is not Windows'
-  const DWORD updatesAfter = serviceProcess("wuauserv", false);
-  const DWORD transfersAfter = serviceProcess("bits", false);
+  const DWORD updatesAfter = testsupport::serviceProcess("wuauserv");
+  const DWORD transfersAfter = testsupport::serviceProcess("bits");
   EXPECT_NE(updatesAfter, 0u);
   EXPECT_NE(transfersAfter, 0u);
   EXPECT_NE(updatesAfter, updatesBefore);

@@ -1,13 +1,13 @@
-#include "tests/boost/service_fixture.h"
+#include "tests/support/services.h"
 
 #include <stdexcept>
 
 #include "base/files.h"
-#include "tests/support/fixtures.h"
 #include "base/text.h"
 #include "base/utf.h"
+#include "tests/support/fixtures.h"
 
-namespace boosttest {
+namespace testsupport {
 
 namespace {
 
@@ -90,6 +90,14 @@ DWORD waitForState(const std::string& name, DWORD state, int ms) {
   return now;
 }
 
+DWORD serviceProcess(const std::string& name) {
+  auto scm = manager();
+  auto service = open(scm.get(), name);
+  if (!service) return 0;
+  const SERVICE_STATUS_PROCESS status = statusOf(service.get());
+  return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
+}
+
 bool ensureRunning(const std::string& name) {
   auto scm = manager();
   auto service = open(scm.get(), name);
@@ -98,4 +106,4 @@ bool ensureRunning(const std::string& name) {
   return waitForState(name, SERVICE_RUNNING) == SERVICE_RUNNING;
 }
 
-}  // namespace boosttest
+}  // namespace testsupport

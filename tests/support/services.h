@@ -1,6 +1,7 @@
 // Real services for tests: the service stand-in (standins/service) registered with Wine's
 // service control manager under the name of a Windows service the boost knows, started, and
-// removed again afterwards. It stands in for the Windows service it is named after.
+// removed again afterwards. It stands in for the Windows service it is named after. Services
+// the prefix holds are reached through the same helpers.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,7 @@
 
 #include "base/handle.h"
 
-namespace boosttest {
+namespace testsupport {
 
 class TestService {
  public:
@@ -34,5 +35,7 @@ DWORD serviceState(const std::string& name);
 DWORD waitForState(const std::string& name, DWORD state, int ms = 10000);
 // Starts an installed service (such as one the prefix holds) and waits for it to run.
 bool ensureRunning(const std::string& name);
+// The process a running service runs in; 0 when it is not running.
+DWORD serviceProcess(const std::string& name);
 
-}  // namespace boosttest
+}  // namespace testsupport
