@@ -301,7 +301,7 @@ TEST_F(Potato, EveryGameAtBothLevelsThenRestored) {
 
 TEST_F(Potato, ActionsAnswerTheListAlsoWithAnError) {
   testsupport::Sleeper roblox(root() + "\\RobloxRun", "RobloxPlayerBeta.exe");
-  // Windows' low-spec look switched on here, so the list must read it from the system.
+  // Windows' potato look switched on here, so the list must read it from the system.
   const tweaks::Tweak* fx = tweaks::findTweak("visualfx");
   ASSERT_TRUE(fx);
   if (!fx->IsOn()) {
