@@ -158,7 +158,7 @@ describe('the Ping test & DNS and Repair pages', () => {
     for (const action of ['repair', 'resetNetwork', 'optimizeDrives', 'systemRestore']) await answer(page, action, { result: null });
     await answer(page, 'restorePoint', { error: 'System Protection is turned off for drive C:' });
     await page.click('.nav-item[data-page="repair"]');
-    assert.deepEqual(await page.locator('.repair-panel h3').allTextContents(), [
+    assert.deepEqual(await page.locator('.repair-panel h2').allTextContents(), [
       'Repair Windows system files', 'Flush DNS cache', 'Create a restore point',
       'Roll back with System Restore', 'Optimize drives', 'Reset network']);
     assert.deepEqual(await page.locator('.repair-panel button').allTextContents(), [
