@@ -3,8 +3,8 @@
 const bridge = { pending: new Map(), late: new Map(), next: 0 };
 
 // Calls that answer in moments unless something is wrong: status reads, switches, the usage
-// poll and the start-up checks. The page stops waiting for them after quickCallLimit and shows
-// the failure; every other call (restore points, installs, the update, bulk changes, file
+// poll and the start-up checks. The page stops waiting for them quickCallLimit after the program
+// has started them, and shows the failure; every other call (restore points, installs, the update, bulk changes, file
 // dialogs) waits however long it takes, its button busy meanwhile.
 const quickActions = new Set([
   'usage', 'system', 'tweaks', 'setTweak', 'presets', 'revertPreview', 'closableApps', 'apps',
