@@ -28,10 +28,14 @@ base::Reply faultReply(const std::string& what) {
   return base::replyError(base::Error("unexpected error: " + what));
 }
 
-base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw) {
+base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw, const LockWait& wait) {
   try {
     std::unique_lock<std::mutex> guard(actionLock, std::defer_lock);
-    if (row.lock == Lock::locked) guard.lock();
+    if (row.lock == Lock::locked && !guard.try_lock()) {
+      if (wait) wait(false);
+      guard.lock();
+      if (wait) wait(true);
+    }
     return row.handler(raw);
   } catch (const std::exception& e) {
     return faultReply(e.what());
@@ -100,13 +104,15 @@ void logAction(const std::string& name, const base::Json& result) {
   }
 }
 
-base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw) {
-  return runAction(findAction(name), name, raw);
+base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw,
+                           const LockWait& wait) {
+  return runAction(findAction(name), name, raw, wait);
 }
 
-base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw) {
+base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw,
+                      const LockWait& wait) {
   if (!row) return base::replyError(base::Error("unknown action " + base::quote(name)));
-  base::Reply reply = runGuarded(*row, raw);
+  base::Reply reply = runGuarded(*row, raw, wait);
   if (!reply.error) {
     try {
       logAction(name, reply.result);
@@ -123,20 +129,30 @@ std::string resolveScript(int64_t id, const base::Reply& reply) {
          ")";
 }
 
-std::string answerCall(int64_t id, const std::string& name, const std::string& argsText) {
+std::string lockWaitScript(int64_t id, bool started) {
+  return std::string(started ? "window.__started(" : "window.__waiting(") + std::to_string(id) +
+         ")";
+}
+
+std::string answerCall(int64_t id, const std::string& name, const std::string& argsText,
+                       const LockWait& wait) {
   // Arguments nested past what decoding accepts are refused with that reason, rather than
   // read as no arguments at all.
   if (base::nestsTooDeep(argsText))
     return resolveScript(id, base::replyError(base::decode(argsText).error));
-  return resolveScript(id, dispatchAction(name, rawArgs(argsText)));
+  return resolveScript(id, dispatchAction(name, rawArgs(argsText), wait));
 }
 
 void invoke(int64_t id, const std::string& name, const std::string& argsText,
             const PageLoad& from) {
   auto task = [id, name, argsText, from] {
+    const LockWait tellPage = [id, from](bool started) {
+      const std::string script = lockWaitScript(id, started);
+      postToWindow([from, script](WindowShell& host) { host.evalIn(from, script); });
+    };
     std::string script;
     try {
-      script = answerCall(id, name, argsText);
+      script = answerCall(id, name, argsText, tellPage);
     } catch (const std::exception& e) {
       script = resolveScript(id, faultReply(e.what()));
     } catch (...) {

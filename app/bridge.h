@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/shell.h"
@@ -14,18 +15,30 @@ namespace app {
 // goes to the page load that made the call.
 void invoke(int64_t id, const std::string& name, const std::string& argsText, const PageLoad& from);
 
+// Told, with false, when a locked action finds the action lock held by another action and
+// waits for it, and then, with true, when it has taken the lock and starts. An action that
+// finds the lock free is told nothing.
+using LockWait = std::function<void(bool started)>;
+
 // The whole of one call on the calling thread: decoding, dispatch to the handler under the
 // action lock where the table asks for it, and the answer's script.
-std::string answerCall(int64_t id, const std::string& name, const std::string& argsText);
+std::string answerCall(int64_t id, const std::string& name, const std::string& argsText,
+                       const LockWait& wait = {});
 
 // Runs the named action with raw arguments: the table look-up, the lock, the handler, its
 // activity line, and the fault firewall.
-base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw);
+base::Reply dispatchAction(const std::string& name, const base::RawArgs& raw,
+                           const LockWait& wait = {});
 
 struct ActionRow;
 // Runs one row of the table (or answers "unknown action" when row is null). The table's
 // rows go through here; tests hand it rows of their own.
-base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw);
+base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw,
+                      const LockWait& wait = {});
+
+// Builds window.__waiting(id) or window.__started(id): tells the page that its call waits
+// behind a running action, or that it has now started, so that the page times only the run.
+std::string lockWaitScript(int64_t id, bool started);
 
 // Builds window.__resolve(id,result,error).
 std::string resolveScript(int64_t id, const base::Reply& reply);

@@ -136,6 +136,6 @@ describe('the Game boost page', () => {
     await waitFor('the game to leave the list', async () => (await row().count()) === 0);
     assert.equal(regValue(ifeo, 'CpuPriorityClass'), null);
     assert.deepEqual(JSON.parse(fs.readFileSync(settingsFile, 'utf8')).extraGames, []);
-    await page.locator('#game-list .panel h3', { hasText: 'No games found' }).waitFor();
+    await page.locator('#game-list .panel h2', { hasText: 'No games found' }).waitFor();
   });
 });

@@ -45,7 +45,7 @@ describe('the Ping test & DNS and Repair pages', () => {
     await page.click('#ping-run');
     assert.equal(await page.locator('#ping-body .loading').textContent(), 'Pinging 8 regions, about 5 seconds…');
     await page.locator('.ping-table').waitFor({ timeout: 60000 });
-    assert.deepEqual(await page.locator('.ping-head span').allTextContents(), ['Fortnite region', 'Ping', 'Jitter', 'Loss']);
+    assert.deepEqual(await page.locator('.ping-head span').allTextContents(), ['Fortnite region', 'Each try', 'Ping', 'Jitter', 'Loss']);
     const rows = page.locator('.ping-row:not(.ping-head)');
     assert.equal(await rows.count(), 8);
     // Seven regions answer on this machine; the last has nothing listening.
@@ -56,6 +56,19 @@ describe('the Ping test & DNS and Repair pages', () => {
       assert.equal(cells[2], '0%');
     }
     assert.equal(await rows.nth(7).locator('.ping-error').textContent(), 'no response');
+    // Each region's eight tries as a line, named in words for screen readers; the region
+    // that never answers has a cross for every try and no line.
+    const regions = ['NA East', 'NA Central', 'NA West', 'Europe', 'Brazil', 'Asia', 'Oceania'];
+    for (let i = 0; i < 7; i++) {
+      const chart = rows.nth(i).locator('svg.ping-chart[role="img"]');
+      assert.equal((await chart.locator('polyline').getAttribute('points')).split(' ').length, 8);
+      assert.equal(await chart.locator('.lost').count(), 0);
+      assert.match(await chart.getAttribute('aria-label'), new RegExp(`^${regions[i]}, each try: (\\d+\\.\\d ms, ){7}\\d+\\.\\d ms$`));
+    }
+    const dead = rows.nth(7).locator('svg.ping-chart');
+    assert.equal(await dead.locator('.lost').count(), 8);
+    assert.equal(await dead.locator('polyline, circle').count(), 0);
+    assert.equal(await dead.getAttribute('aria-label'), `Middle East, each try: ${Array(8).fill('no answer').join(', ')}`);
     assert.equal(await page.locator('.ping-row .tag', { hasText: 'Best for you' }).count(), 1);
     assert.equal(await page.locator('.ping-row.best .ping-error').count(), 0);
     assert.match(await page.locator('#ping-body .footnote').textContent(), /Jitter .* Loss /);
@@ -73,6 +86,18 @@ describe('the Ping test & DNS and Repair pages', () => {
     assert.equal(await last.locator('button').isDisabled(), true);
     const times = (await page.locator('.dns-row .grade').allTextContents()).slice(0, 4).map((t) => Number(t.replace(' ms', '')));
     assert.deepEqual(times, [...times].sort((a, b) => a - b));
+    // The same times as bars, fastest first; the server that never replied has none.
+    const chart = page.locator('.dns-chart[role="img"]');
+    const names = (await page.locator('.dns-row .card-title').allTextContents()).map((t) => t.replace(/Fastest|In use/g, ''));
+    assert.deepEqual(await chart.locator('.dns-bar-name').allTextContents(), names);
+    assert.deepEqual((await chart.locator('.dns-bar-value').allTextContents()).slice(0, 4), times.map((t) => `${t} ms`));
+    assert.equal(await chart.locator('.dns-bar-value').nth(4).textContent(), 'No reply');
+    const widths = await chart.locator('.dns-bar').evaluateAll((bars) => bars.map((b) => Number(b.querySelector('rect')?.getAttribute('width') ?? -1)));
+    assert.equal(widths[4], -1);
+    assert.deepEqual(widths.slice(0, 4), [...widths.slice(0, 4)].sort((a, b) => a - b));
+    assert.equal(widths[3], 100);
+    assert.match(await chart.getAttribute('aria-label'), /^Median reply time, fastest first: \w+ \d+\.\d ms; .*; AdGuard no reply$/);
+    assert.equal(await chart.locator('.dns-bar-row.current').count(), 0);
     assert.equal(await page.locator('.dns-row').first().locator('.tag', { hasText: 'Fastest' }).count(), 1);
     assert.equal(await page.locator('.dns-row .tag', { hasText: 'In use' }).count(), 0);
     assert.equal(await page.locator('.dns-actions button', { hasText: 'Restore my original DNS' }).count(), 0);
@@ -81,6 +106,9 @@ describe('the Ping test & DNS and Repair pages', () => {
     await waitFor('the switch', async () => (await toasts(page)).includes('DNS switched'));
     await waitFor('the new test', async () => (await dnsRow('Cloudflare').locator('.tag', { hasText: 'In use' }).count()) === 1);
     assert.deepEqual(regValue(iface, 'NameServer'), { type: 'REG_SZ', data: '127.0.0.21,127.0.0.121' });
+    const used = page.locator('.dns-chart .dns-bar-row.current');
+    assert.equal(await used.locator('.dns-bar-name').textContent(), 'Cloudflare · in use');
+    assert.match(await page.locator('.dns-chart').getAttribute('aria-label'), /Cloudflare \d+\.\d ms, in use/);
     const inUse = dnsRow('Cloudflare').locator('button');
     assert.equal(await inUse.textContent(), 'In use');
     assert.equal(await inUse.isDisabled(), true);
@@ -95,6 +123,25 @@ describe('the Ping test & DNS and Repair pages', () => {
     await waitFor('the restore toast', async () => (await toasts(page)).includes('Original DNS restored'));
     assert.deepEqual(regValue(iface, 'NameServer'), { type: 'REG_SZ', data: '192.168.1.1' });
     await waitFor('the restore button to go', async () => (await restore.count()) === 0);
+  });
+
+  test('a try without an answer breaks the line with a cross, and a region never tried has no chart', async () => {
+    const region = (id, name, samples, extra = {}) => ({ id, name, place: 'Here', avg: 12, min: 10, jitter: 2, loss: 37, samples, ...extra });
+    await answer(page, 'pingTest', { result: [
+      region('eu', 'Europe', [10, null, 12, 14, null, null, 11, 13]),
+      region('me', 'Middle East', null, { avg: 0, min: 0, jitter: 0, loss: 100, error: "couldn't look up the server" }),
+    ] });
+    await page.click('#ping-run');
+    await waitFor('the canned rows', async () => (await page.locator('.ping-row:not(.ping-head)').count()) === 2);
+    const chart = page.locator('.ping-row', { hasText: 'Europe' }).locator('svg.ping-chart');
+    // 10 stands alone between lost tries: a dot; 12, 14 and 11, 13 are lines.
+    assert.equal(await chart.locator('.lost').count(), 3);
+    assert.equal(await chart.locator('circle').count(), 1);
+    assert.equal(await chart.locator('polyline').count(), 2);
+    assert.equal(await chart.getAttribute('aria-label'),
+      'Europe, each try: 10.0 ms, no answer, 12.0 ms, 14.0 ms, no answer, no answer, 11.0 ms, 13.0 ms');
+    assert.equal(await page.locator('.ping-row', { hasText: 'Middle East' }).locator('svg').count(), 0);
+    await answer(page, 'pingTest', null);
   });
 
   test('no row is tagged Fastest when the first server failed', async () => {
@@ -158,7 +205,7 @@ describe('the Ping test & DNS and Repair pages', () => {
     for (const action of ['repair', 'resetNetwork', 'optimizeDrives', 'systemRestore']) await answer(page, action, { result: null });
     await answer(page, 'restorePoint', { error: 'System Protection is turned off for drive C:' });
     await page.click('.nav-item[data-page="repair"]');
-    assert.deepEqual(await page.locator('.repair-panel h3').allTextContents(), [
+    assert.deepEqual(await page.locator('.repair-panel h2').allTextContents(), [
       'Repair Windows system files', 'Flush DNS cache', 'Create a restore point',
       'Roll back with System Restore', 'Optimize drives', 'Reset network']);
     assert.deepEqual(await page.locator('.repair-panel button').allTextContents(), [

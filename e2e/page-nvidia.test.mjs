@@ -76,7 +76,7 @@ describe('the NVIDIA page', () => {
     await page.click('.nav-item[data-page="nvidia"]');
     const panel = body().locator('.panel');
     await panel.waitFor();
-    assert.equal(await panel.locator('h3').textContent(), 'No NVIDIA graphics card found');
+    assert.equal(await panel.locator('h2').textContent(), 'No NVIDIA graphics card found');
     assert.equal(await panel.locator('p').first().textContent(), 'no NVIDIA graphics card or driver was found on this PC');
     assert.equal(await page.locator('#nav-nvidia').textContent(), '');
     freshDriver();

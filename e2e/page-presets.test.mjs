@@ -143,7 +143,7 @@ describe('presets, setups and revert answered by the program', () => {
   test('the presets page shows the seven presets of this catalogue', async () => {
     await page.click('.nav-item[data-page="presets"]');
     await page.locator('#preset-list .card').first().waitFor({ timeout: 60000 });
-    assert.deepEqual(await page.locator('#preset-list .card h3').allTextContents(),
+    assert.deepEqual(await page.locator('#preset-list .card h2').allTextContents(),
       ['Essentials', 'Recommended', 'Gaming', 'Max FPS', 'Laptop', 'Privacy', 'Clean desktop']);
     assert.equal(await page.locator('#preset-list .card .card-desc').nth(5).textContent(),
       'Turns off telemetry, tracking, ads and data collection everywhere Tessarune can.');

@@ -1,5 +1,5 @@
 // Screenshots of the overview, a category page and a dialog at the smallest window size and the
-// two sizes people use most, saved under the build folder's e2e-artifacts for checking the look
+// two sizes people use most, and of the ping and DNS charts at the smallest, saved under the build folder's e2e-artifacts for checking the look
 // by eye; each also checks that nothing runs sideways or is cut off, that the sidebar reaches
 // its bottom buttons, and that text stands out enough from its background.
 import { after, describe, test } from 'node:test';
@@ -62,6 +62,33 @@ describe('the look', () => {
       await box.waitFor({ state: 'detached' });
     });
   }
+
+  test('the ping and DNS charts at 940 × 620', async () => {
+    program ??= await startProgram();
+    // Numbers as a real line gives them: a region with lost tries, one that never answered, a
+    // server in use and one that never replied.
+    const tries = [[24.1, 25.3, 23.8, 31.2, 24.6, 24.9, 25.0, 24.2], [88.2, null, 92.5, 140.3, 90.1, null, 89.7, 91.0], Array(8).fill(null)];
+    const region = (id, name, place, samples, extra = {}) => ({ id, name, place, avg: 30, min: 20, jitter: 2.5, loss: 0, samples, ...extra });
+    const server = (id, name, ms, extra = {}) => ({ id, name, desc: `${name} DNS`, primary: '1.1.1.1', ms, failed: false, current: false, ...extra });
+    const page = await openInterface(program.url, { width: 940, height: 620, answers: {
+      pingTest: { result: [region('nae', 'NA East', 'Virginia', tries[0]), region('eu', 'Europe', 'Frankfurt', tries[1], { avg: 100.3, loss: 25 }),
+        region('me', 'Middle East', 'Bahrain', tries[2], { avg: 0, min: 0, jitter: 0, loss: 100, error: 'no response' })] },
+      dnsBench: { result: [server('cloudflare', 'Cloudflare', 11.4, { current: true }), server('google', 'Google', 18.9), server('quad9', 'Quad9', 42.6),
+        server('opendns', 'OpenDNS', 61.0), server('adguard', 'AdGuard', 0, { failed: true })] },
+      dnsHasBackup: { result: true },
+    } });
+    await page.click('.nav-item[data-page="nettest"]');
+    await page.click('#ping-run');
+    await page.click('#dns-run');
+    await page.locator('.ping-chart').first().waitFor();
+    await page.locator('.dns-chart').waitFor();
+    await sleep(300); // the page's fade-in
+    await screenshot(page, 'charts');
+    assert.deepEqual(await layoutFaults(page), []);
+    assert.deepEqual(await contrastFaults(page), []);
+    await page.locator('.dns-chart').scrollIntoViewIfNeeded();
+    await screenshot(page, 'charts-dns');
+  });
 
   test('the category tabs never run into each other, down to a 560 px wide page', async () => {
     program ??= await startProgram();

@@ -13,7 +13,9 @@ export const artifacts = path.join(build, 'e2e-artifacts');
 // Runs in the page before its own scripts. The bridge's shim assigns window.invoke; the page
 // then sees a wrapper that answers the actions named in window.__answers itself and records
 // every call in window.__calls. An answer { hold: true } keeps the call pending until the test
-// releases it. quickLimit, when given, shortens the time the page waits for a quick call.
+// releases it; { delay: ms } hands the call to the program only after that long, as a program
+// busy elsewhere would take it up late. quickLimit, when given, shortens the time the page waits
+// for a quick call.
 function answerFromPage({ answers, quickLimit }) {
   window.__answers = answers;
   window.__calls = [];
@@ -29,6 +31,10 @@ function answerFromPage({ answers, quickLimit }) {
         window.__calls.push({ name, args: JSON.parse(args) });
         const answer = window.__answers[name];
         if (!answer) return real(id, name, args);
+        if (answer.delay) {
+          setTimeout(() => real(id, name, args), answer.delay);
+          return Promise.resolve();
+        }
         if (answer.hold) {
           window.__held[name] = (result, error) => window.__resolve(id, result ?? null, error ?? null);
           return Promise.resolve();
@@ -40,7 +46,8 @@ function answerFromPage({ answers, quickLimit }) {
   });
 }
 
-// Opens the interface at the given size; answers: { action: { result, error } or { hold: true } }.
+// Opens the interface at the given size; answers: { action: { result, error }, { hold: true } or
+// { delay: ms } }.
 // Unless settle is false, waits until the start-up overlay has gone.
 export async function openInterface(url, { width = 1120, height = 760, answers = {}, settle = true, quickLimit = 0 } = {}) {
   const { context, page } = await openPage(url);

@@ -154,6 +154,30 @@ describe('the clean-up, apps and startup pages', () => {
     assert.deepEqual(state.provisionedPackages, []);
   });
 
+  test('a removal that fails as a whole leaves no row "Removing…" and reads the list again', async () => {
+    const loads = (await callsOf(page, 'bloat')).length;
+    await answer(page, 'removeBloat', { error: 'the removal could not be started' });
+    await box('bloat-list', 'Candy Crush Saga').check();
+    await page.click('#remove-bloat');
+    await press('Remove');
+    await waitFor('the failure', async () => (await toasts(page)).includes('the removal could not be started'));
+    await waitFor('the list to be read again', async () => (await callsOf(page, 'bloat')).length === loads + 1);
+    await waitFor('the rows to settle', async () => !(await page.locator('#bloat-list .app-status').allTextContents()).includes('Removing…'));
+    assert.equal(await row('bloat-list', 'Candy Crush Saga').count(), 1);
+    await answer(page, 'removeBloat', null);
+  });
+
+  test('an install list that came back empty is asked for again on the next visit', async () => {
+    await answer(page, 'installables', { result: [] });
+    await page.click('.nav-item[data-page="install"]');
+    await waitFor('the empty list', async () => (await callsOf(page, 'installables')).length === 1);
+    await answer(page, 'installables', null);
+    await page.click('.nav-item[data-page="clean"]');
+    await page.click('.nav-item[data-page="install"]');
+    await row('install-list', 'Discord').waitFor();
+    assert.equal((await callsOf(page, 'installables')).length, 2);
+  });
+
   test('Install apps installs one after another and an update run counts current apps as up to date', async () => {
     await page.click('.nav-item[data-page="install"]');
     await row('install-list', 'Discord').waitFor();
@@ -170,6 +194,11 @@ describe('the clean-up, apps and startup pages', () => {
     const failed = row('install-list', 'GOG Galaxy').locator('.app-status');
     assert.equal(await failed.textContent(), 'Failed');
     assert.equal(await failed.getAttribute('title'), 'No package found matching input criteria.');
+    // Only an app that got installed is unticked; the failed one stays ticked for another try.
+    assert.equal(await box('install-list', 'Discord').isChecked(), false);
+    assert.equal(await box('install-list', 'GOG Galaxy').isChecked(), true);
+    assert.equal(await box('install-list', 'GOG Galaxy').isEnabled(), true);
+    assert.equal(await page.locator('#install-selected').textContent(), 'Install 1 app');
     assert.deepEqual(await callsOf(page, 'installApp'), [['Discord.Discord', false], ['GOG.Galaxy', false]]);
 
     await page.click('#update-installed');

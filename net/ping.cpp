@@ -59,6 +59,12 @@ void to_json(base::Json& j, const pingResult& r) {
   j["jitter"] = r.jitter;
   j["loss"] = r.loss;
   if (!r.error.empty()) j["error"] = r.error;
+  j["samples"] = base::Json(nullptr);
+  if (r.samples) {
+    j["samples"] = base::Json::array();
+    for (const auto& t : *r.samples)
+      j["samples"].push_back(t ? base::Json(*t) : base::Json(nullptr));
+  }
 }
 
 std::string joinHostPort(const std::string& host, unsigned short port) {
@@ -100,6 +106,14 @@ base::Result<double> tcpPing(const std::string& address, int timeoutMs) {
   }
   const double ms = millisSince(start);
   return {ms, {}};
+}
+
+std::vector<std::optional<double>> pingSamples(const std::vector<std::optional<double>>& probes) {
+  std::vector<std::optional<double>> shown;
+  shown.reserve(probes.size());
+  for (const auto& t : probes)
+    shown.push_back(t ? std::optional<double>(oneDecimal(*t)) : std::nullopt);
+  return shown;
 }
 
 void pingStats(pingResult& result, const std::vector<double>& times, int probes) {
@@ -162,12 +176,15 @@ pingResult measure(const pingTarget& target) {
   const std::string joined = joinHostPort(address, target.Port);
   tcpPing(joined, kProbeTimeoutMs);  // warm-up: resolves the route; never counted
   std::vector<double> times;
+  std::vector<std::optional<double>> probes;
   for (int i = 0; i < kPingProbes; ++i) {
     const auto probe = tcpPing(joined, kProbeTimeoutMs);
     if (probe.ok()) times.push_back(probe.value);
+    probes.push_back(probe.ok() ? std::optional<double>(probe.value) : std::nullopt);
     std::this_thread::sleep_for(kProbeGap);
   }
   pingStats(result, times);
+  result.samples = pingSamples(probes);
   return result;
 }
 

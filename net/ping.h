@@ -2,6 +2,7 @@
 // to open, measured for all regions at once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct pingResult {
   double jitter = 0;  // milliseconds, one decimal
   int loss = 0;       // percent of the probes that failed, truncated
   std::string error;  // left out of the JSON when empty
+  // Every counted probe's time in probe order (milliseconds, one decimal), null for a probe
+  // that got no answer: what the page draws. Null when no probe was made.
+  std::optional<std::vector<std::optional<double>>> samples;
 };
 void to_json(base::Json& j, const pingResult& r);
 
@@ -46,6 +50,9 @@ std::string joinHostPort(const std::string& host, unsigned short port);
 // Fills avg, min, jitter and loss from the times of the successful probes (in probe order)
 // out of `probes`, or the error "no response" when none succeeded.
 void pingStats(pingResult& result, const std::vector<double>& times, int probes = kPingProbes);
+
+// The probes' outcomes as the page draws them: each time to one decimal, a lost probe as none.
+std::vector<std::optional<double>> pingSamples(const std::vector<std::optional<double>>& probes);
 
 // Rounds to one decimal place, halves away from zero.
 double oneDecimal(double value);

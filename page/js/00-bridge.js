@@ -3,8 +3,8 @@
 const bridge = { pending: new Map(), late: new Map(), next: 0 };
 
 // Calls that answer in moments unless something is wrong: status reads, switches, the usage
-// poll and the start-up checks. The page stops waiting for them after quickCallLimit and shows
-// the failure; every other call (restore points, installs, the update, bulk changes, file
+// poll and the start-up checks. The page stops waiting for them quickCallLimit after the program
+// has started them, and shows the failure; every other call (restore points, installs, the update, bulk changes, file
 // dialogs) waits however long it takes, its button busy meanwhile.
 const quickActions = new Set([
   'usage', 'system', 'tweaks', 'setTweak', 'presets', 'revertPreview', 'closableApps', 'apps',
@@ -20,27 +20,29 @@ const quickCallLimit = Number(window.__quickCallLimit) > 0 ? Number(window.__qui
 // slow PC it can take far longer than any other read: it gets four times as long.
 const longerReads = { tweaks: 4 };
 
-// What to do with the answer to a quick call that came after the page stopped waiting, by
-// action: the change may have happened after all, so the page catches up with it.
-const lateAnswers = {};
-
 function call(action, ...args) {
+  return callWith({}, action, ...args);
+}
+
+// call with hooks: waiting(on) hears when the call starts and stops waiting behind another
+// change the program is making.
+//
+// A quick call is timed from when the program starts it: a change that waits for the one
+// before it to end has not failed. When the page has stopped waiting, the failure carries
+// lateAnswer, a promise of the answer that may still come ({ result, error }): the change may
+// have been made after all, and whoever made the call can catch up with it.
+function callWith(hooks, action, ...args) {
   return new Promise((resolve, reject) => {
     if (typeof window.invoke !== 'function') {
       reject(new Error('Not running inside Tessarune'));
       return;
     }
     const id = ++bridge.next;
-    const entry = { resolve, reject, action, timer: 0 };
+    const entry = { resolve, reject, action, hooks, limit: 0, timer: 0 };
     bridge.pending.set(id, entry);
     if (quickActions.has(action)) {
-      const limit = quickCallLimit * (longerReads[action] || 1);
-      entry.timer = setTimeout(() => {
-        bridge.pending.delete(id);
-        bridge.late.set(id, action);
-        const seconds = Math.round(limit / 1000);
-        reject(new Error(`Tessarune didn't answer within ${count(seconds, 'second')}. It may still be busy with an earlier change`));
-      }, limit);
+      entry.limit = quickCallLimit * (longerReads[action] || 1);
+      startClock(id, entry);
     }
     // The host's own promise carries no answer; only a failure to deliver the call matters,
     // so that no call waits forever.
@@ -50,16 +52,57 @@ function call(action, ...args) {
   });
 }
 
+function startClock(id, entry) {
+  clearTimeout(entry.timer);
+  entry.timer = setTimeout(() => {
+    bridge.pending.delete(id);
+    tellWaiting(entry, false);
+    const seconds = Math.round(entry.limit / 1000);
+    const err = new Error(`Tessarune didn't answer within ${count(seconds, 'second')}. It may still be busy with an earlier change`);
+    err.lateAnswer = new Promise((settle) => bridge.late.set(id, settle));
+    entry.reject(err);
+  }, entry.limit);
+}
+
+function tellWaiting(entry, on) {
+  if (entry.waiting === on) return;
+  entry.waiting = on;
+  if (entry.hooks.waiting) entry.hooks.waiting(on);
+}
+
+// The program's word that a call waits for another change to end: its clock stops.
+window.__waiting = (id) => {
+  const entry = bridge.pending.get(id);
+  if (!entry) return;
+  clearTimeout(entry.timer);
+  tellWaiting(entry, true);
+};
+
+// ...and that it has started now: its clock starts from here.
+window.__started = (id) => {
+  const entry = bridge.pending.get(id);
+  if (!entry) return;
+  tellWaiting(entry, false);
+  if (entry.limit) startClock(id, entry);
+};
+
 window.__resolve = (id, result, error) => {
   const entry = bridge.pending.get(id);
   if (!entry) {
-    const action = bridge.late.get(id);
+    const settle = bridge.late.get(id);
     bridge.late.delete(id);
-    if (action && lateAnswers[action]) lateAnswers[action](result, error);
+    if (settle) settle({ result, error });
     return;
   }
   bridge.pending.delete(id);
   clearTimeout(entry.timer);
+  tellWaiting(entry, false);
   if (error) entry.reject(new Error(error));
   else entry.resolve(result);
 };
+
+// Hands the answer that came after the page stopped waiting to take(result, error), when the
+// failure was the page giving up.
+function catchUp(err, take) {
+  if (err && err.lateAnswer) err.lateAnswer.then(({ result, error }) => take(result, error));
+}

@@ -211,3 +211,36 @@ async function loadPageData(store, key, holderId, loadingText, fetch, draw) {
   }
   draw();
 }
+
+// Sends a switch's change to the program. The switch is held meanwhile and, while the change
+// waits for another one the program is making, says so. made(result, late) takes the change
+// once the program has made it; kept() puts the switch back when it has not, the failure shown
+// as a bad toast. A change the page stopped waiting for may be made after all: its answer,
+// when it comes, is taken by made with late set (or shown, when it is a failure).
+async function sendSwitch(toggle, action, args, made, kept) {
+  toggle.disabled = true;
+  try {
+    made(await callWith({ waiting: (on) => markWaiting(toggle, on) }, action, ...args), false);
+  } catch (err) {
+    toast(message(err), true);
+    kept();
+    catchUp(err, (result, error) => {
+      if (error) toast(error, true);
+      else made(result, true);
+    });
+  } finally {
+    markWaiting(toggle, false);
+    toggle.disabled = false;
+  }
+}
+
+function markWaiting(toggle, on) {
+  toggle.classList.toggle('waiting', on);
+  if (on) {
+    toggle.title = 'Waiting for Tessarune to finish its current change';
+    toggle.setAttribute('aria-busy', 'true');
+  } else {
+    toggle.removeAttribute('title');
+    toggle.removeAttribute('aria-busy');
+  }
+}

@@ -35,13 +35,12 @@ async function setFullscreen(on) {
     showFullscreen(await call('fullscreen', on));
   } catch (err) {
     toast(message(err), true);
+    // The window may have changed after the page stopped waiting.
+    catchUp(err, (late, error) => {
+      if (!error) showFullscreen(late);
+    });
   }
 }
-
-// The window may have changed after the page stopped waiting.
-lateAnswers.fullscreen = (on, error) => {
-  if (!error) showFullscreen(on);
-};
 
 function onKey(event) {
   if (event.key === 'F11') {

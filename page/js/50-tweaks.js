@@ -37,11 +37,14 @@ function tweakCard(t, opts = {}) {
 }
 
 // Shows a switch waiting on every card of its tweak (the category page's and the search's).
+function switchesOf(id) {
+  return [...document.querySelectorAll('.card[data-id]')].filter((card) => card.dataset.id === id)
+    .map((card) => card.querySelector('.switch'));
+}
+
 function showSwitching(id, wanted) {
-  for (const card of document.querySelectorAll('.card[data-id]')) {
-    if (card.dataset.id !== id) continue;
-    card.classList.toggle('on', wanted);
-    const toggle = card.querySelector('.switch');
+  for (const toggle of switchesOf(id)) {
+    toggle.closest('.card').classList.toggle('on', wanted);
     toggle.checked = wanted;
     toggle.disabled = true;
   }
@@ -53,35 +56,28 @@ async function switchTweak(id, wanted) {
   switching.set(id, wanted);
   showSwitching(id, wanted);
   try {
-    const view = await call('setTweak', id, wanted);
+    const waiting = (on) => switchesOf(id).forEach((toggle) => markWaiting(toggle, on));
+    const view = await callWith({ waiting }, 'setTweak', id, wanted);
     const at = state.tweaks.findIndex((x) => x.id === id);
     if (view && at >= 0) state.tweaks[at] = view;
     const name = (view && view.name) || t.name;
     toast(wanted ? `${name} is on` : `${name} is off, original setting restored`);
   } catch (err) {
-    // The list still holds the state from before, so the card goes back to it.
+    // The list still holds the state from before, so the card goes back to it; a switch the
+    // page stopped waiting for may have been made after all.
     toast(message(err), true);
+    catchUp(err, () => refresh());
   } finally {
     switching.delete(id);
   }
   await refresh();
 }
 
-// A switch the page stopped waiting for may have been made after all.
-lateAnswers.setTweak = () => refresh();
-
 function takeTweaks(list) {
   state.tweaks = listOf(list);
   state.listed = true;
   state.listError = '';
 }
-
-// A list that comes after the page stopped waiting is taken while no list has come at all.
-lateAnswers.tweaks = (list, error) => {
-  if (error || state.listed) return;
-  takeTweaks(list);
-  drawTweaks();
-};
 
 // Asks for the list; a failure keeps the old one. Answers the error, or null.
 async function fetchTweaks() {
@@ -90,6 +86,12 @@ async function fetchTweaks() {
     return null;
   } catch (err) {
     if (!state.listed) state.listError = message(err);
+    // A list that comes after the page stopped waiting is taken while no list has come at all.
+    catchUp(err, (list, error) => {
+      if (error || state.listed) return;
+      takeTweaks(list);
+      drawTweaks();
+    });
     return err;
   }
 }

@@ -51,16 +51,13 @@ function drawTimer() {
     desc));
 }
 
-async function switchTimer(toggle) {
+function switchTimer(toggle) {
   const wanted = toggle.checked;
-  toggle.disabled = true;
-  try {
-    gamesPage.timer = await call('setTimer', wanted);
-    toast(wanted ? `Timer set to ${ms(gamesPage.timer.current)} ms` : 'Timer back to Windows default');
-  } catch (err) {
-    toast(message(err), true);
-  }
-  drawTimer();
+  return sendSwitch(toggle, 'setTimer', [wanted], (timer) => {
+    gamesPage.timer = timer;
+    toast(wanted ? `Timer set to ${ms(timer && timer.current)} ms` : 'Timer back to Windows default');
+    drawTimer();
+  }, drawTimer);
 }
 
 function drawGames() {
@@ -73,7 +70,7 @@ function drawGames() {
   if (!games) return;
   if (!games.length) {
     holder.replaceChildren(el('div', 'panel',
-      el('h3', null, 'No games found'),
+      el('h2', 'sub-head', 'No games found'),
       el('p', 'muted', 'Epic Games, Steam and Roblox games are found automatically. “Add a game” picks any other game’s .exe.')));
     return;
   }
@@ -118,19 +115,19 @@ function markGameRow(g, row) {
   row.classList.toggle('on', gameOptions.some(([, field]) => g[field]));
 }
 
-async function switchGameOption(g, key, field, toggle, row) {
+function switchGameOption(g, key, field, toggle, row) {
   const wanted = toggle.checked;
-  toggle.disabled = true;
-  try {
-    await call('setGame', g.exe, key, wanted);
+  return sendSwitch(toggle, 'setGame', [g.exe, key, wanted], (_, late) => {
+    // By the time a late answer comes the table may have been drawn anew: read it again.
+    if (late) {
+      loadGames();
+      return;
+    }
     g[field] = wanted;
-  } catch (err) {
+    markGameRow(g, row);
+  }, () => {
     toggle.checked = !!g[field];
-    toast(message(err), true);
-  } finally {
-    toggle.disabled = false;
-  }
-  markGameRow(g, row);
+  });
 }
 
 async function removeGame(g) {

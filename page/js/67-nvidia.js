@@ -55,7 +55,7 @@ function drawNvidia() {
     const again = button('Check again');
     bindAction(again, 'nvStatus', loadNvidia);
     holder.replaceChildren(el('div', 'panel nv-missing',
-      el('h3', null, 'No NVIDIA graphics card found'),
+      el('h2', 'sub-head', 'No NVIDIA graphics card found'),
       el('p', 'muted', status.error || 'This page works with NVIDIA GeForce and RTX cards.'),
       el('p', 'muted', "Install the latest driver from NVIDIA's website, then check again."),
       el('div', 'nv-buttons', again)));

@@ -33,12 +33,14 @@ function drawPing(rows) {
     if (!r.error && (!best || r.avg < best.avg)) best = r;
   }
   const head = el('div', 'ping-row ping-head', el('span', null, 'Fortnite region'),
-    el('span', null, 'Ping'), el('span', null, 'Jitter'), el('span', null, 'Loss'));
+    el('span', null, 'Each try'), el('span', null, 'Ping'), el('span', null, 'Jitter'), el('span', null, 'Loss'));
   const lines = rows.map((r) => {
     const region = el('div', 'ping-region',
       el('div', 'card-title', r.name, r === best ? el('span', 'tag accent', 'Best for you') : null),
       el('div', 'muted', r.place));
     const row = el('div', 'ping-row' + (r === best ? ' best' : ''), region);
+    const samples = Array.isArray(r.samples) ? r.samples : null;
+    row.append(samples ? pingChart(r.name, samples) : el('span'));
     if (r.error) {
       row.append(el('span', 'ping-error failed-text', r.error));
     } else {
@@ -99,7 +101,7 @@ function drawDns() {
   });
   const below = el('div', 'dns-actions', dnsButton("Use my router's DNS", 'auto'),
     netPage.dnsBackup ? dnsButton('Restore my original DNS', 'original') : null);
-  $('dns-body').replaceChildren(el('div', 'dns-table', ...lines), below);
+  $('dns-body').replaceChildren(dnsChart(netPage.dnsRows), el('div', 'dns-table', ...lines), below);
 }
 
 function initNetTest() {

@@ -48,6 +48,6 @@ function initRepair() {
     const node = button(label);
     node.dataset.repair = action;
     bindAction(node, action, work);
-    return el('div', 'panel repair-panel', el('h3', null, title), el('p', 'card-desc', desc), node);
+    return el('div', 'panel repair-panel', el('h2', 'sub-head', title), el('p', 'card-desc', desc), node);
   }));
 }

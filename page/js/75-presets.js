@@ -44,7 +44,7 @@ function presetCard(preset) {
   if (all) apply.disabled = true;
   else bindAction(apply, `preset:${preset.id}`, () => applyPreset(preset));
   return el('div', 'card',
-    el('h3', null, preset.name),
+    el('h2', 'sub-head', preset.name),
     el('p', 'card-desc', preset.desc),
     el('div', 'preset-bars', ...tweaks.map((t) => el('span', 'bar' + (t.on ? ' lit' : '')))),
     el('div', null, toggle),

@@ -18,7 +18,7 @@ function groupedRows(items, row) {
     groups.get(item.group).push(item);
   }
   return [...groups].map(([name, members]) =>
-    el('div', 'app-group', el('h3', 'app-group-title', name), el('div', 'app-list', ...members.map(row))));
+    el('div', 'app-group', el('h2', 'app-group-title', name), el('div', 'app-list', ...members.map(row))));
 }
 
 function appRow(box, name, note, status, cls) {
@@ -104,15 +104,20 @@ async function removeChosenBloat() {
   for (const node of $('bloat-list').querySelectorAll('.app-status')) {
     if (appsPage.chosenBloat.has(node.dataset.package)) node.textContent = 'Removing…';
   }
-  const results = await call('removeBloat', apps.map((a) => a.package));
-  await dialog('Apps removed', resultsList(results), doneButton);
-  await loadBloat();
+  try {
+    const results = await call('removeBloat', apps.map((a) => a.package));
+    await dialog('Apps removed', resultsList(results), doneButton);
+  } finally {
+    // Also after a failure: the list then shows what is still there instead of "Removing…".
+    await loadBloat();
+  }
 }
 
 // ---- Install apps ----
 
+// An empty list is asked for again: it came from a moment when the program could not tell.
 pageLoaders.install = () => {
-  if (!appsPage.installs) loadInstalls();
+  if (!listOf(appsPage.installs).length) loadInstalls();
 };
 
 function loadInstalls() {
@@ -185,8 +190,9 @@ async function installChosen() {
   const apps = chosenInstalls();
   if (!apps.length) return;
   const { ok, failed } = await installEach(apps, false, 'Installing…', (a, error) => {
-    appsPage.chosenInstalls.delete(a.id);
+    // A failed app stays ticked, ready to be tried again.
     if (error) return { text: 'Failed', error };
+    appsPage.chosenInstalls.delete(a.id);
     a.installed = true;
     return { text: 'Installed' };
   });

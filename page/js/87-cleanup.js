@@ -117,19 +117,15 @@ function drawStartup() {
   })));
 }
 
-async function switchStartup(item, toggle) {
+function switchStartup(item, toggle) {
   const wanted = toggle.checked;
-  toggle.disabled = true;
-  try {
-    await call('setStartup', item.source, item.name, wanted);
+  return sendSwitch(toggle, 'setStartup', [item.source, item.name, wanted], (_, late) => {
     item.enabled = wanted;
     toast(wanted ? `${item.name} will start with Windows` : `${item.name} won't start with Windows anymore`);
-  } catch (err) {
+    if (late) loadStartup();
+  }, () => {
     toggle.checked = !!item.enabled;
-    toast(message(err), true);
-  } finally {
-    toggle.disabled = false;
-  }
+  });
 }
 
 function initCleanup() {

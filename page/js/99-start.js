@@ -53,14 +53,15 @@ function beginStartupCheck() {
     .then((r) => $('admin-note').classList.toggle('hidden', !(r && r.admin === false)))
     .catch((err) => toast(message(err), true));
   loadBoost();
-  call('startupCheck').then(showStartup, closeOverlay);
+  call('startupCheck').then(showStartup, (err) => {
+    closeOverlay();
+    // A start-up check the page stopped waiting for still brings news of an update.
+    catchUp(err, (report) => {
+      const update = report && report.update;
+      if (update && update.available) showUpdate(update);
+    });
+  });
 }
-
-// A start-up check the page stopped waiting for still brings news of an update.
-lateAnswers.startupCheck = (report) => {
-  const update = report && report.update;
-  if (update && update.available) showUpdate(update);
-};
 
 function initSidebar() {
   $('run-admin').addEventListener('click', () => askFor('runAsAdmin'));

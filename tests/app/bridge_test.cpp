@@ -154,6 +154,61 @@ TEST(Bridge, LockedActionsRunOneAfterAnotherWhileFreeOnesAnswerAtOnce) {
   EXPECT_EQ(order, (std::vector<std::string>{"first start", "first end", "second start"}));
 }
 
+TEST(Bridge, ACallThatWaitsForTheLockIsToldWhenItWaitsAndWhenItStarts) {
+  std::promise<void> gate, firstStarted;
+  auto gateOpen = gate.get_future().share();
+  const app::ActionRow first{"revertAll",
+                             [&](const base::RawArgs&) {
+                               firstStarted.set_value();
+                               gateOpen.wait();
+                               return base::Reply{};
+                             },
+                             app::Lock::locked};
+  std::mutex m;
+  std::vector<std::string> heard;
+  const auto note = [&](const std::string& s) {
+    std::lock_guard g(m);
+    heard.push_back(s);
+  };
+  const app::ActionRow second{"setGame",
+                              [&](const base::RawArgs&) {
+                                note("handler");
+                                return base::Reply{};
+                              },
+                              app::Lock::locked};
+  const app::ActionRow free{"timer", [](const base::RawArgs&) { return base::Reply{}; },
+                            app::Lock::free};
+  const auto told = [&](const char* who) {
+    return [&, who](bool started) { note(std::string(who) + (started ? " started" : " waits")); };
+  };
+
+  // Nothing holds the lock: nobody is told anything.
+  app::runAction(&second, "x", {}, told("alone"));
+  auto a = std::async(std::launch::async, [&] { return app::runAction(&first, "x", {}); });
+  firstStarted.get_future().wait();
+  auto b =
+      std::async(std::launch::async, [&] { return app::runAction(&second, "x", {}, told("b")); });
+  // A lock-free action never waits, so it is not told either.
+  app::runAction(&free, "x", {}, told("free"));
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard g(m);
+      if (heard.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard g(m);
+    EXPECT_EQ(heard, (std::vector<std::string>{"handler", "b waits"}));
+  }
+  gate.set_value();
+  a.get();
+  b.get();
+  EXPECT_EQ(heard, (std::vector<std::string>{"handler", "b waits", "b started", "handler"}));
+  EXPECT_EQ(app::lockWaitScript(12, false), "window.__waiting(12)");
+  EXPECT_EQ(app::lockWaitScript(12, true), "window.__started(12)");
+}
+
 TEST(LogAction, WritesTheTableLinesAndNothingForOtherActions) {
   const struct {
     std::string action;

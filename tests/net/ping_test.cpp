@@ -49,15 +49,18 @@ TEST(PingStats, HalvesRoundAwayFromZero) {
   EXPECT_DOUBLE_EQ(oneDecimal(0.05), 0.1);
 }
 
-TEST(PingResult, JsonLeavesOutAnEmptyError) {
-  pingResult ok{"eu", "Europe", "Frankfurt", 21.5, 20, 1.5, 12, ""};
+TEST(PingResult, JsonLeavesOutAnEmptyErrorAndShowsLostProbesAsNull) {
+  pingResult ok{"eu", "Europe", "Frankfurt", 21.5, 20, 1.5, 12, "", std::nullopt};
+  ok.samples = pingSamples({20.04, std::nullopt, 22.96});
   EXPECT_EQ(base::encode(base::Json(ok)),
             R"({"id":"eu","name":"Europe","place":"Frankfurt","avg":21.5,"min":20.0,)"
-            R"("jitter":1.5,"loss":12})");
-  pingResult failed{"me", "Middle East", "Bahrain", 0, 0, 0, 100, "no response"};
+            R"("jitter":1.5,"loss":12,"samples":[20.0,null,23.0]})");
+  // A server that could not be looked up was never probed.
+  pingResult failed{
+      "me", "Middle East", "Bahrain", 0, 0, 0, 100, "couldn't look up the server", std::nullopt};
   EXPECT_EQ(base::encode(base::Json(failed)),
             R"({"id":"me","name":"Middle East","place":"Bahrain","avg":0.0,"min":0.0,)"
-            R"("jitter":0.0,"loss":100,"error":"no response"})");
+            R"("jitter":0.0,"loss":100,"error":"couldn't look up the server","samples":null})");
 }
 
 TEST(PingAddress, IPv6HostsGoInBrackets) {
@@ -96,14 +99,19 @@ TEST(PingLive, AReachableAndARefusingRegion) {
   EXPECT_EQ(results[0].loss, 0);
   EXPECT_GT(results[0].avg, 0);
   EXPECT_LE(results[0].min, results[0].avg);
-  // The warm-up and the eight probes, each opened and closed.
+  // The warm-up and the eight probes, each opened and closed; only the eight are drawn.
   EXPECT_EQ(listener.accepted().size(), 9u);
+  ASSERT_TRUE(results[0].samples);
+  ASSERT_EQ(results[0].samples->size(), 8u);
+  for (const auto& t : *results[0].samples) EXPECT_TRUE(t && *t >= 0);
   EXPECT_EQ(results[1].id, "down");
   EXPECT_EQ(results[1].name, "Down");
   EXPECT_EQ(results[1].place, "Nowhere");
   EXPECT_EQ(results[1].error, "no response");
   EXPECT_EQ(results[1].loss, 100);
   EXPECT_EQ(results[1].avg + results[1].min + results[1].jitter, 0);
+  ASSERT_TRUE(results[1].samples);
+  EXPECT_EQ(*results[1].samples, std::vector<std::optional<double>>(8));
 }
 
 TEST(PingLive, OneProbeAnswersWithItsTimeOrItsError) {
