@@ -59,6 +59,17 @@ const std::map<std::string, tweakScope>& scopeTable() {
         kLearn + "deployment/update/waas-restart");
     t["deferupdates"] = documented("Windows Update for Business",
                                    kLearn + "deployment/update/waas-manage-updates-wufb");
+    // The user settings behind these values, as the function that sets them names them.
+    const std::pair<const char*, const char*> userSettings[] = {
+        {"pointerspeed", "SPI_SETMOUSESPEED"},
+        {"mouseaccel", "SPI_SETMOUSE"},
+        {"foreground", "SPI_SETFOREGROUNDLOCKTIMEOUT"},
+        {"menudelay", "SPI_SETMENUSHOWDELAY"},
+        {"keyrepeat", "SPI_SETKEYBOARDDELAY and SPI_SETKEYBOARDSPEED"},
+    };
+    for (const auto& [id, action] : userSettings)
+      t[id] = documented(std::string("SystemParametersInfo ") + action,
+                         kLearn + "win32/api/winuser/nf-winuser-systemparametersinfow");
     t["mmcss"] = documented("Multimedia Class Scheduler Service",
                             kLearn + "win32/procthread/multimedia-class-scheduler-service");
 
