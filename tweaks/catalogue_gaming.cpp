@@ -85,7 +85,8 @@ std::vector<Tweak> gamingTweaks() {
                     windowedOptChanges),
       sealedTweak(
           {"gamebar", "Disable Xbox Game Bar overlay", 1, false,
-           "Win+G won't open Game Bar until you switch this back.",
+           "Win+G won't open Game Bar until you switch this back. While on, it replaces your own "
+           "list of turned-off Win+ shortcuts.",
            "Stops the Xbox Game Bar overlay opening from Win+G or a controller's Xbox button."}),
       sealedTweak({"timerres", "Global timer resolution", 1, false,
                    "Slightly higher power use. Needs a restart.",
@@ -128,7 +129,8 @@ std::vector<Tweak> gamingTweaks() {
                   "chose, such as your graphics driver."},
                  {dw(HKLM, "SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate",
                      "ExcludeWUDriversInQualityUpdate", 1)}),
-      fixedTweak({"foreground", "Let games take focus instantly", 1, kRec, "",
+      fixedTweak({"foreground", "Let games take focus instantly", 1, kRec,
+                  "Any app may take the focus while you play.",
                   "Lets a game or app you just started come to the front at once instead of "
                   "flashing on the taskbar."},
                  {dw(HKCU, "Control Panel\\Desktop", "ForegroundLockTimeout", 0)}),

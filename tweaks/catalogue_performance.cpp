@@ -118,7 +118,9 @@ std::vector<Tweak> performanceTweaks() {
                    "sometimes VALORANT) ask for it to be on. Needs a restart.",
                    "Turns off virtualisation-based code integrity checks, which can cost a few "
                    "percent of gaming performance."}),
-      fixedTweak({"fastclose", "Close frozen apps faster", 0, kRec, "",
+      fixedTweak({"fastclose", "Close frozen apps faster", 0, kRec,
+                  "Apps with unsaved work are closed at sign-out and shutdown without asking you "
+                  "to save.",
                   "Windows ends apps that stop responding after 2 seconds instead of 5, and "
                   "doesn't wait as long at shutdown."},
                  {sz(HKCU, "Control Panel\\Desktop", "HungAppTimeout", "2000"),

@@ -107,7 +107,8 @@ std::vector<Tweak> privacyTweaks() {
                   "Stops Windows sending usage statistics for the Customer Experience Improvement "
                   "Program."},
                  {dw(HKLM, "SOFTWARE\\Policies\\Microsoft\\SQMClient\\Windows", "CEIPEnable", 0)}),
-      fixedTweak({"appcompat", "Disable app compatibility telemetry", 3, kRec, "",
+      fixedTweak({"appcompat", "Disable app compatibility telemetry", 3, kRec,
+                  "Also turns off Steps Recorder.",
                   "Stops Windows taking an inventory of your apps and sending compatibility data."},
                  {dw(HKLM, policies + "AppCompat", "AITEnable", 0),
                   dw(HKLM, policies + "AppCompat", "DisableInventory", 1),
@@ -151,7 +152,8 @@ std::vector<Tweak> privacyTweaks() {
                      "Disables the scheduled tasks that collect compatibility and usage data in "
                      "the background."}),
       fixedTweak(
-          {"recall", "Turn off Recall snapshots", 3, kRec, "",
+          {"recall", "Turn off Recall snapshots", 3, kRec,
+           "Removes the Recall component and deletes the snapshots it saved. Needs a restart.",
            "Stops Recall saving snapshots of your screen, for your account and the whole PC."},
           {dw(HKCU, userPolicies + "WindowsAI", "DisableAIDataAnalysis", 1),
            dw(HKLM, policies + "WindowsAI", "DisableAIDataAnalysis", 1),

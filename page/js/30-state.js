@@ -67,3 +67,9 @@ function tweakById(id) {
 function availableTweaks() {
   return state.tweaks.filter((t) => t.available);
 }
+
+// What presets, Optimize and "Disable all safe ones" switch and count: available tweaks whose
+// values act on this PC.
+function takesEffect(t) {
+  return t.available && !t.noEffect;
+}

@@ -4,10 +4,21 @@ function tweakTags(t) {
   if (t.needsAdmin) return [el('span', 'tag warn', 'Needs admin')];
   if (!t.available) return [el('span', 'tag', 'Not on this PC')];
   const tags = [];
+  if (t.noEffect) tags.push(el('span', 'tag scope', t.noEffect));
   if (t.recommended) tags.push(el('span', 'tag accent', 'Recommended'));
   if (t.advanced) tags.push(el('span', 'tag', 'Advanced'));
   if (t.note) tags.push(el('span', 'tag warn', t.note));
+  if (t.limits) tags.push(el('span', 'tag scope', t.limits));
   return tags;
+}
+
+// The name under which Microsoft documents the setting; a click opens that documentation.
+function documentedLine(t) {
+  if (!t.source) return null;
+  const link = el('button', 'link', `Documented as ${t.source}`);
+  link.type = 'button';
+  link.addEventListener('click', () => call('openURL', t.sourceUrl).catch((err) => toast(message(err), true)));
+  return el('div', 'card-doc', link);
 }
 
 // Switches waiting for their answer, by tweak id, with the wanted state: every card of that
@@ -31,7 +42,8 @@ function tweakCard(t, opts = {}) {
   const card = el('div', 'card' + (on ? ' on' : ''),
     el('div', 'card-top', head, toggle),
     el('div', 'card-desc', highlighted(t.desc, opts.highlight)),
-    tags.length ? el('div', 'tags', ...tags) : null);
+    tags.length ? el('div', 'tags', ...tags) : null,
+    documentedLine(t));
   card.dataset.id = t.id;
   return card;
 }

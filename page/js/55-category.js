@@ -78,7 +78,7 @@ async function turnAllOn(c) {
 
 async function disableSafe(c) {
   if (!await haveTweakList()) return;
-  const safe = catTweaks(c).filter((t) => t.available && !t.on && !t.note);
+  const safe = catTweaks(c).filter((t) => takesEffect(t) && !t.on && !t.note);
   if (!safe.length) {
     toast('All services without side effects are already off');
     return;

@@ -28,7 +28,7 @@ function drawOverview() {
   $('status-dot').classList.toggle('lit', active > 0);
 
   if (listed) {
-    const n = avail.filter((t) => t.recommended && !t.on).length;
+    const n = recommendedToApply().length;
     $('hero-lede').textContent = n
       ? `Optimize turns on ${count(n, 'recommended tweak')}. Every change saves your original setting, so you can undo it any time.`
       : 'All recommended tweaks are on. Pick extra tweaks from the sidebar, or undo everything below.';
@@ -73,9 +73,14 @@ function drawMeter(avail) {
   }
 }
 
+// What Optimize turns on: recommended tweaks that are off and act on this PC.
+function recommendedToApply() {
+  return state.tweaks.filter((t) => takesEffect(t) && t.recommended && !t.on);
+}
+
 async function optimize() {
   if (!await haveTweakList()) return;
-  const todo = availableTweaks().filter((t) => t.recommended && !t.on);
+  const todo = recommendedToApply();
   if (!todo.length) {
     toast('All recommended tweaks are already on');
     return;

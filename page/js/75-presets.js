@@ -5,9 +5,9 @@ function loadPresets() {
     async () => listOf(await call('presets')), drawPresets);
 }
 
-// The tweaks of a preset that exist on this PC and are available.
+// The tweaks of a preset that exist on this PC, are available and act here.
 function presetTweaks(preset) {
-  return listOf(preset.tweaks).map(tweakById).filter((t) => t && t.available);
+  return listOf(preset.tweaks).map(tweakById).filter((t) => t && takesEffect(t));
 }
 
 function drawPresets() {

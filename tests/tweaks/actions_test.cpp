@@ -53,7 +53,8 @@ TEST_F(TweakActions, SetTweakSwitchesAndAnswersTheView) {
   ASSERT_FALSE(on.error);
   EXPECT_EQ(base::encode(on.result),
             R"({"id":"two","name":"Tweak two","desc":"","note":"","cat":0,"recommended":false,)"
-            R"("on":true,"backed":true,"available":true,"advanced":false,"needsAdmin":false})");
+            R"("on":true,"backed":true,"available":true,"advanced":false,"needsAdmin":false,)"
+            R"("noEffect":"","limits":"","source":"","sourceUrl":""})");
   EXPECT_EQ(lastActivity(), "Turned on: Tweak two");
   base::Reply off = call("setTweak", {"two", false});
   EXPECT_EQ(off.result["on"], false);
