@@ -132,6 +132,23 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   EXPECT_FALSE(base::pathExists(sessionPath()));
 }
 
+// Asked to stop, the service takes longer than the boost waits: it is still the session's, and
+// the restore waits for the stop to end before starting it again.
+TEST_F(Run, AServiceStillStoppingAfterTheWaitIsStartedAgain) {
+  TestService remote("RemoteRegistry", "--stop-ms 12000");
+  auto run = runBoost(false, "");
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(serviceState("RemoteRegistry"), static_cast<DWORD>(SERVICE_STOP_PENDING));
+  EXPECT_TRUE(contains(listOf(run.value.session.services), "RemoteRegistry"));
+  EXPECT_TRUE(contains(listOf(run.value.session.svcNames), "Remote Registry"));
+
+  auto end = endBoost();
+  ASSERT_TRUE(end.ok());
+  EXPECT_TRUE(contains(listOf(end.value.started), "RemoteRegistry"));
+  EXPECT_EQ(testsupport::waitForState("RemoteRegistry", SERVICE_RUNNING),
+            static_cast<DWORD>(SERVICE_RUNNING));
+}
+
 TEST_F(Run, ReportAndSessionKeepTheirJsonForm) {
   const boostSession cleared;
   EXPECT_EQ(base::encode(base::Json(cleared)),
