@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -49,7 +50,19 @@ bool hasSomethingToApply(const tweaks::Tweak& t) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<unsigned long> refusedForTests{0};
+
+}  // namespace
+
+void refuseServiceManagerForTests(unsigned long code) {
+  refusedForTests = code;
+}
+
 base::Result<base::UniqueScHandle> openServiceManager() {
+  if (const unsigned long code = refusedForTests)
+    return {base::UniqueScHandle{}, base::winError(code)};
   base::UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return {base::UniqueScHandle{}, base::lastError()};
   return {std::move(manager), {}};

@@ -14,6 +14,10 @@ namespace boost {
 
 // The local service control manager with full access.
 base::Result<base::UniqueScHandle> openServiceManager();
+// Test programs only: the manager refuses every connection with this system error, as it does
+// a program without the rights; 0 lets connections through again. (Wine's manager cannot be
+// made to refuse.)
+void refuseServiceManagerForTests(unsigned long code);
 // The names of every Win32 service, in the manager's order; empty when the listing fails.
 std::vector<std::string> listServiceNames(SC_HANDLE manager);
 
