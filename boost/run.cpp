@@ -34,18 +34,39 @@ int64_t freedSince(uint64_t availableBefore) {
   return now > availableBefore ? static_cast<int64_t>(now - availableBefore) : 0;
 }
 
+bool listed(const optionalList& list, const std::string& name) {
+  return list && std::find(list->begin(), list->end(), name) != list->end();
+}
+
+// Stops one service for the session. It is recorded, and the file saved, before the stop is
+// requested: a boost killed while the service is stopping still leaves it to the restore.
+// A service still stopping after the wait stays recorded (starting it later is harmless);
+// one that refused the stop is taken out again. With boostLock held.
+bool stopForSession(SC_HANDLE manager, const std::string& name, boostSession& s) {
+  bool added = false;
+  const stopAnswer answer = stopOne(manager, name, kStopWaitMs, [&] {
+    added = !listed(s.services, name);
+    if (added) s.services->push_back(name);
+    saveSession();
+  });
+  if (!answer.asked && added) {
+    s.services->erase(std::find(s.services->begin(), s.services->end(), name));
+    saveSession();
+  }
+  return answer.asked;
+}
+
 // Stops every boost service that nothing noticeable needs; with boostLock held.
 void stopBoostServices(boostSession& s, boostReport& report) {
   if (!core::elevated()) return;
   auto manager = openServiceManager();
   if (!manager.ok()) return;
-  const std::vector<std::string> listed = listServiceNames(manager.value.get());
+  const std::vector<std::string> names = listServiceNames(manager.value.get());
   for (const boostService& entry : allBoostServices()) {
     if (!entry.impact.empty()) continue;
     for (const std::string& name : entry.Names)
-      for (const std::string& one : expandTemplate(name, listed)) {
-        if (stopOne(manager.value.get(), one).status != "stopped") continue;
-        s.services->push_back(one);
+      for (const std::string& one : expandTemplate(name, names)) {
+        if (!stopForSession(manager.value.get(), one, s)) continue;
         addOnceFold(s.svcNames, entry.label);
         report.services += 1;
       }
@@ -73,9 +94,12 @@ void closeTargets(boostSession& s, boostReport& report) {
       rememberClosed(t.base, t.full);
       if (!seen.count(t.label)) s.closed->push_back(t.label);
     }
-    if (!seen.insert(t.label).second) continue;
-    s.apps->push_back(t.label);
-    report.apps += 1;
+    if (seen.insert(t.label).second) {
+      s.apps->push_back(t.label);
+      report.apps += 1;
+    }
+    // Each closed or paused process is on file at once, for a restart after a crash.
+    saveSession();
   }
 }
 
@@ -100,6 +124,7 @@ base::Result<boostReport> runBoost(bool isAuto, const std::string& game) {
   boostSession& s = currentSession();
   if (!s.active) s = newSession(base::nowRfc3339(), isAuto, game);
   ensureLists(s);
+  saveSession();
   stopBoostServices(s, report);
   closeTargets(s, report);
   std::sort(s.apps->begin(), s.apps->end());
@@ -137,11 +162,12 @@ int resumePaused(const boostSession& s) {
   return woken;
 }
 
-// Starts the session's stopped services again.
-void startStopped(const boostSession& s, boostReport& report) {
-  if (!s.services || s.services->empty()) return;
+// Starts the session's stopped services again. Without the service manager nothing is
+// started, and the error says why.
+base::Error startStopped(const boostSession& s, boostReport& report) {
+  if (!s.services || s.services->empty()) return {};
   auto manager = openServiceManager();
-  if (!manager.ok()) return;
+  if (!manager.ok()) return manager.error;
   // The file can be written by others than this program: only services of the table are
   // ever started from it.
   const std::vector<boostService> table = allBoostServices();
@@ -157,6 +183,7 @@ void startStopped(const boostSession& s, boostReport& report) {
     if (!report.started) report.started.emplace();
     report.started->push_back(name);
   }
+  return {};
 }
 
 }  // namespace
@@ -168,7 +195,15 @@ base::Result<boostReport> endBoost() {
   boostSession& s = currentSession();
   if (!s.active) return {std::move(report), base::Error("there's no boost to undo")};
   report.apps = resumePaused(s);
-  startStopped(s, report);
+  if (base::Error e = startStopped(s, report)) {
+    // The services are still stopped: the session stays for the next restore, without the
+    // processes just woken.
+    if (s.paused) s.paused->clear();
+    saveSession();
+    report.session = s;
+    report.processesAfter = processCount();
+    return {std::move(report), std::move(e)};
+  }
   core::logActivity("Boost", base::strf("Restored: %d apps woken, %d services started", report.apps,
                                         report.services));
   report.session = s;

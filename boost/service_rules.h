@@ -91,6 +91,7 @@ bool inBoostTable(const std::vector<boostService>& table, const std::string& nam
 struct stopAnswer {
   std::string status;  // "missing", "notRunning", "stopped" or "failed"
   std::string error;   // set for "failed" only
+  bool asked = false;  // the service accepted the stop request (stopped, or still stopping)
 };
 // Adds one answer to an entry's merged answer: the higher rank wins (missing, notRunning,
 // stopped, failed), and among equal ranks the earlier answer and its text stay. The merge

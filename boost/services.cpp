@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +31,17 @@ DWORD currentState(SC_HANDLE service) {
   return status.dwCurrentState;
 }
 
+// Polls until the service is stopped, its state cannot be read or `waitMs` have passed; the
+// state seen last.
+DWORD waitWhileStopping(SC_HANDLE service, int waitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const DWORD state = currentState(service);
+    if (state == 0 || state == SERVICE_STOPPED || Clock::now() >= deadline) return state;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 // Something the tweak would change now: a function-backed apply step or a registry change.
 bool hasSomethingToApply(const tweaks::Tweak& t) {
   if (t.ApplyFn) return true;
@@ -38,7 +50,19 @@ bool hasSomethingToApply(const tweaks::Tweak& t) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<unsigned long> refusedForTests{0};
+
+}  // namespace
+
+void refuseServiceManagerForTests(unsigned long code) {
+  refusedForTests = code;
+}
+
 base::Result<base::UniqueScHandle> openServiceManager() {
+  if (const unsigned long code = refusedForTests)
+    return {base::UniqueScHandle{}, base::winError(code)};
   base::UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return {base::UniqueScHandle{}, base::lastError()};
   return {std::move(manager), {}};
@@ -64,29 +88,27 @@ std::vector<std::string> listServiceNames(SC_HANDLE manager) {
   }
 }
 
-stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs) {
+stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs,
+                   const std::function<void()>& asking) {
   base::UniqueScHandle service(
       OpenServiceW(manager, base::utf16(name).c_str(), SERVICE_ALL_ACCESS));
   if (!service) return {"missing", ""};
-  DWORD state = currentState(service.get());
+  const DWORD state = currentState(service.get());
   if (state == 0 || state == SERVICE_STOPPED) return {"notRunning", ""};
+  if (asking) asking();
   SERVICE_STATUS status{};
   if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
     return {"failed", friendlySvcErr(GetLastError())};
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    state = currentState(service.get());
-    if (state == 0 || state == SERVICE_STOPPED || Clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  if (state != SERVICE_STOPPED) return {"failed", "didn't stop in time"};
-  return {"stopped", ""};
+  if (waitWhileStopping(service.get(), waitMs) != SERVICE_STOPPED)
+    return {"failed", "didn't stop in time", true};
+  return {"stopped", "", true};
 }
 
-startAnswer startOne(SC_HANDLE manager, const std::string& name) {
+startAnswer startOne(SC_HANDLE manager, const std::string& name, int waitMs) {
   base::UniqueScHandle service(
       OpenServiceW(manager, base::utf16(name).c_str(), SERVICE_ALL_ACCESS));
   if (!service) return {};
+  if (currentState(service.get()) == SERVICE_STOP_PENDING) waitWhileStopping(service.get(), waitMs);
   if (StartServiceW(service.get(), 0, nullptr)) return {true, {}, 0};
   const DWORD code = GetLastError();
   return {true, base::winError(code), code};

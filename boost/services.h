@@ -2,6 +2,7 @@
 // service actions of the page: the list of unneeded services and stopping chosen ones.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,24 @@ namespace boost {
 
 // The local service control manager with full access.
 base::Result<base::UniqueScHandle> openServiceManager();
+// Test programs only: the manager refuses every connection with this system error, as it does
+// a program without the rights; 0 lets connections through again. (Wine's manager cannot be
+// made to refuse.)
+void refuseServiceManagerForTests(unsigned long code);
 // The names of every Win32 service, in the manager's order; empty when the listing fails.
 std::vector<std::string> listServiceNames(SC_HANDLE manager);
 
-// Stops one service and waits up to `waitMs` (6 s unless a caller needs otherwise) for it to
-// reach the stopped state.
-stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs = 6000);
+// How long a stop is waited for.
+constexpr int kStopWaitMs = 6000;
+
+// Stops one service and waits up to `waitMs` for it to reach the stopped state. `asking`, when
+// given, runs just before the stop is requested of a running service, so that a caller can
+// record the service before it may stop.
+stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs = kStopWaitMs,
+                   const std::function<void()>& asking = nullptr);
 // Starts one service without arguments; a service that can no longer be opened is skipped
-// (`opened` false).
+// (`opened` false). A service still stopping is waited for (up to `waitMs`) first, since a
+// start cannot overtake its stop.
 struct startAnswer {
   bool opened = false;
   base::Error error;
@@ -29,7 +40,7 @@ struct startAnswer {
   // A start refused because the service runs already counts as started.
   bool started() const;
 };
-startAnswer startOne(SC_HANDLE manager, const std::string& name);
+startAnswer startOne(SC_HANDLE manager, const std::string& name, int waitMs = kStopWaitMs);
 
 std::string friendlySvcErr(unsigned long code);
 

@@ -1,8 +1,10 @@
 #include "boost/session.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/utf.h"
 #include "core/datadir.h"
 #include "core/state_access.h"
@@ -18,6 +20,35 @@ bool saveBlocked = false;
 
 std::mutex sinkLock;
 std::function<void(const std::string&)> eventSink;
+
+std::vector<std::string> programRoots() {
+  std::vector<std::string> roots;
+  for (const char* name :
+       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+    roots.push_back(base::getEnv(name));
+  return roots;
+}
+
+// Folders that hold many apps: the program roots as the system and the environment name them,
+// the Store's package folder, the temp folders and the users' folders.
+std::vector<std::string> sharedFolders() {
+  std::vector<std::string> shared = programRoots();
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData,
+        &FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_UserProfiles, &FOLDERID_Public})
+    if (auto known = base::knownFolder(*id); known.ok()) shared.push_back(known.value);
+  const size_t named = shared.size();
+  for (size_t i = 0; i < named; ++i) {
+    if (shared[i].empty()) continue;
+    shared.push_back(base::joinPath(shared[i], "WindowsApps"));
+    shared.push_back(base::joinPath(shared[i], "Temp"));
+  }
+  shared.push_back(base::joinPath(base::windowsFolder(), "Temp"));
+  wchar_t temp[MAX_PATH + 1];
+  if (const DWORD n = GetTempPathW(MAX_PATH + 1, temp); n > 0 && n <= MAX_PATH)
+    shared.push_back(base::utf8(std::wstring_view(temp, n)));
+  return shared;
+}
 
 }  // namespace
 
@@ -50,6 +81,12 @@ void loadSession() {
     return;
   }
   session = std::move(loaded);
+  // A session written before shared folders were refused must not make the guard close
+  // everything under one.
+  if (session.dirs) {
+    const std::vector<std::string> shared = sharedFolders();
+    std::erase_if(*session.dirs, [&](const std::string& d) { return isSharedFolder(d, shared); });
+  }
 }
 
 void saveSession() {
@@ -64,11 +101,8 @@ void saveSession() {
 }
 
 std::string installDir(const std::string& fullPath) {
-  std::vector<std::string> roots;
-  for (const char* name :
-       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
-    roots.push_back(base::getEnv(name));
-  return installDirUnder(fullPath, roots);
+  const std::string dir = installDirUnder(fullPath, programRoots());
+  return isSharedFolder(dir, sharedFolders()) ? std::string() : dir;
 }
 
 void rememberClosed(const std::string& base, const std::string& fullPath) {

@@ -110,11 +110,35 @@ std::string installDirUnder(const std::string& fullPath, const std::vector<std::
     if (first == std::string::npos) return top;
     const std::string tail = rest.substr(first + 1);
     const std::string second = tail.substr(0, tail.find('\\'));
-    for (const char* deeper : {"Programs", "Microsoft", "Common Files", "Packages"})
+    for (const char* deeper : {"Programs", "Microsoft", "Common Files", "Packages", "WindowsApps"})
       if (base::equalFold(head, deeper)) return top + "\\" + second;
     return top;
   }
   return folder;
+}
+
+namespace {
+
+// C:, C:\ or \\server\share (with or without closing backslashes).
+bool isRoot(std::string dir) {
+  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  if (dir.size() <= 2) return dir.size() < 2 || dir[1] == ':';
+  if (!dir.starts_with("\\\\")) return false;
+  const size_t share = dir.find('\\', 2);
+  return share == std::string::npos || dir.find('\\', share + 1) == std::string::npos;
+}
+
+}  // namespace
+
+bool isSharedFolder(const std::string& dir, const std::vector<std::string>& shared) {
+  if (isRoot(dir)) return true;
+  const std::string low = base::lower(cleanRoot(dir));
+  for (const std::string& folder : shared) {
+    if (folder.empty()) continue;
+    const std::string other = base::lower(cleanRoot(folder));
+    if (other == low || other.starts_with(low + "\\")) return true;
+  }
+  return false;
 }
 
 void rememberClosedIn(boostSession& s, const std::string& base, const std::string& installDir) {

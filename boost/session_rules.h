@@ -73,8 +73,13 @@ void addOnce(optionalList& list, const std::string& text);
 
 // Where the app at this exe path is installed: its top folder under the first root (LOCALAPPDATA,
 // APPDATA, ProgramFiles, ProgramFiles(x86), ProgramData) that holds it, one level deeper below
-// Programs, Microsoft, Common Files or Packages; the exe's own folder elsewhere.
+// Programs, Microsoft, Common Files, Packages or WindowsApps (a Store app's package folder);
+// the exe's own folder elsewhere.
 std::string installDirUnder(const std::string& fullPath, const std::vector<std::string>& roots);
+
+// A folder many apps share, which must never stand for one app's install folder: a drive or
+// share root, one of the shared folders, or a folder above one of them (ignoring case).
+bool isSharedFolder(const std::string& dir, const std::vector<std::string>& shared);
 
 // Records a terminated process: its exe name and its install folder, each once ignoring case.
 void rememberClosedIn(boostSession& s, const std::string& base, const std::string& installDir);

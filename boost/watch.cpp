@@ -43,6 +43,14 @@ bool closesAgain(const boostTarget& t, const optionalList& names, const optional
   return match && !supportsGame(t.full, t.base);
 }
 
+// A process the session paused is woken at the restore, never closed.
+bool pausedBySession(const boostTarget& t, const std::optional<std::vector<pausedProc>>& paused) {
+  if (paused)
+    for (const pausedProc& p : *paused)
+      if (p.pid == t.pid && p.name == t.base) return true;
+  return false;
+}
+
 }  // namespace
 
 void watchOnce(int& misses) {
@@ -76,16 +84,19 @@ void watchOnce(int& misses) {
 int guardOnce() {
   optionalList names;
   optionalList dirs;
+  std::optional<std::vector<pausedProc>> paused;
   {
     std::lock_guard guard(boostLock());
     if (!currentSession().active) return 0;
     names = currentSession().names;
     dirs = currentSession().dirs;
+    paused = currentSession().paused;
   }
   std::vector<std::string> labels;
   int count = 0;
   for (const boostTarget& t : boostTargets()) {
-    if (!closesAgain(t, names, dirs) || !terminate(t.pid, t.base)) continue;
+    if (pausedBySession(t, paused) || !closesAgain(t, names, dirs) || !terminate(t.pid, t.base))
+      continue;
     labels.push_back(t.label);
     count += 1;
   }

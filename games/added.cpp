@@ -6,7 +6,6 @@
 #include "core/settings.h"
 #include "games/dialog.h"
 #include "games/options.h"
-#include "tweaks/backups.h"
 
 namespace games {
 
@@ -27,13 +26,19 @@ base::Result<std::string> addGame(HWND__* owner) {
 }
 
 base::Error removeGame(const std::string& exe) {
-  for (const char* option : {"priority", "gpu", "nofso"})
-    if (tweaks::hasBackup(optionBackupKey(exe, option))) setGameOption(exe, option, false);
-  return core::updateSettings([&](core::appSettings& s) {
+  // The options are switched off even when the exe is gone; any that cannot be is reported.
+  base::Error first;
+  for (const char* option : {"priority", "gpu", "nofso"}) {
+    if (!optionBackedUp(exe, option)) continue;
+    if (base::Error e = setGameOption(exe, option, false); e && !first)
+      first = base::Error(std::string("couldn't turn off ") + option + ": " + e.message());
+  }
+  base::Error saved = core::updateSettings([&](core::appSettings& s) {
     if (!s.extraGames) return;
     std::erase_if(*s.extraGames,
                   [&](const std::string& entry) { return base::equalFold(entry, exe); });
   });
+  return first ? first : saved;
 }
 
 }  // namespace games

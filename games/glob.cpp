@@ -35,6 +35,7 @@ std::vector<foundFile> listFolder(const std::string& folder, const std::string& 
   do {
     const std::string name = base::utf8(found.cFileName);
     if (name == "." || name == ".." || !wildcardMatch(element, name)) continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
     out.push_back({base::joinPath(folder, name), joined(found.nFileSizeHigh, found.nFileSizeLow),
                    (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &found));
@@ -49,6 +50,7 @@ std::optional<foundFile> examine(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(base::utf16(path).c_str(), GetFileExInfoStandard, &data))
     return std::nullopt;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::nullopt;
   return foundFile{path, joined(data.nFileSizeHigh, data.nFileSizeLow),
                    (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
@@ -81,6 +83,11 @@ std::vector<foundFile> glob(const std::string& pattern) {
     level = std::move(next);
   }
   return level;
+}
+
+bool isLinkOrMissing(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(base::utf16(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 uint64_t modTime(const std::string& path) {

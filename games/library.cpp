@@ -58,6 +58,17 @@ void addRoblox(gameList& list) {
   if (!byTime.empty()) list.add("Roblox", byTime.front().second, "Roblox");
 }
 
+// Some folder from below `from` down to `to` is a link (or missing).
+bool linkOnTheWay(const std::string& from, const std::string& to) {
+  for (std::string folder = to; folder.size() > from.size();) {
+    if (isLinkOrMissing(folder)) return true;
+    const std::string up = base::dirOf(folder);
+    if (up.size() >= folder.size()) break;
+    folder = up;
+  }
+  return false;
+}
+
 void addSteamGames(gameList& list) {
   for (const std::string& library : steamLibraries()) {
     const std::string apps = base::joinPath(library, "steamapps");
@@ -65,7 +76,10 @@ void addSteamGames(gameList& list) {
       const acfFields fields = parseACF(manifest.path);
       if (fields.name.empty() || fields.installDir.empty()) continue;
       if (base::lower(fields.name).find("redistributable") != std::string::npos) continue;
+      // The manifest is the user's to write: its folder must stay inside this library.
+      if (!installDirInsideLibrary(fields.installDir)) continue;
       const std::string folder = base::joinPath(base::joinPath(apps, "common"), fields.installDir);
+      if (linkOnTheWay(apps, folder)) continue;
       list.add(fields.name, guessExe(folder), "Steam");
     }
   }
@@ -140,15 +154,19 @@ acfFields parseACF(const std::string& path) {
 std::string guessExe(const std::string& installFolder) {
   // The exes directly inside, then one folder down, then two, each level in path order: the
   // order of folder\*.exe, folder\*\*.exe and folder\*\*\*.exe, listing each folder once.
+  // Only when those hold no candidate, three folders down, where games such as Counter-Strike 2
+  // keep theirs (game\bin\win64\cs2.exe). Links are never followed.
+  if (isLinkOrMissing(installFolder)) return "";
   std::string best;
   uint64_t bestSize = 0;
   std::vector<std::string> level = {installFolder};
-  for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    if (depth == 3 && !best.empty()) break;
     std::vector<std::string> next;
     for (const std::string& folder : level) {
       for (const foundFile& entry : listFolder(folder, "*")) {
         if (entry.dir) {
-          next.push_back(entry.path);
+          if (depth < 3) next.push_back(entry.path);
           continue;
         }
         if (!wildcardMatch("*.exe", base::baseName(entry.path))) continue;

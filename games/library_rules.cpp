@@ -117,6 +117,17 @@ std::vector<std::string> vdfLibraryPaths(std::string_view text) {
   return paths;
 }
 
+bool installDirInsideLibrary(std::string_view installDir) {
+  if (installDir.empty() || installDir.find(':') != std::string_view::npos) return false;
+  if (installDir.front() == '\\' || installDir.front() == '/') return false;
+  std::string elements(installDir);
+  std::replace(elements.begin(), elements.end(), '/', '\\');
+  // Windows drops trailing dots and spaces from an element, so ". ." and "..." climb too.
+  for (const std::string& element : base::split(elements, '\\'))
+    if (!element.empty() && element.find_first_not_of(". ") == std::string::npos) return false;
+  return true;
+}
+
 bool notTheGame(std::string_view fileName) {
   static constexpr std::array<std::string_view, 11> kHelpers = {
       "unins",           "setup",     "crash",  "redist",        "vc_",       "dxsetup",

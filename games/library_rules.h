@@ -45,6 +45,10 @@ acfFields parseACFText(std::string_view text);
 // space and the escapes \\ and \".
 std::vector<std::string> vdfLibraryPaths(std::string_view text);
 
+// Whether a manifest's install folder names a folder inside the library's common folder: not
+// empty, not absolute (no drive, no leading backslash) and no ".." element.
+bool installDirInsideLibrary(std::string_view installDir);
+
 // Whether an exe is an installer, crash reporter, anti-cheat service or the like rather than
 // the game, by its file name.
 bool notTheGame(std::string_view fileName);

@@ -26,7 +26,12 @@ struct optionStates {
 };
 optionStates readOptions(const std::string& exe);
 
-// Switches one option of the game on or off.
+// The program holds the before-state of this option for this game, so switching it off puts
+// something back.
+bool optionBackedUp(const std::string& exe, const std::string& option);
+
+// Switches one option of the game on or off. Switching on needs the exe; switching off does
+// not, so the options of a game that was uninstalled or moved can still be put back.
 base::Error setGameOption(const std::string& exe, const std::string& option, bool on);
 
 }  // namespace games

@@ -132,6 +132,46 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   EXPECT_FALSE(base::pathExists(sessionPath()));
 }
 
+// Asked to stop, the service takes longer than the boost waits: it is still the session's, and
+// the restore waits for the stop to end before starting it again.
+TEST_F(Run, AServiceStillStoppingAfterTheWaitIsStartedAgain) {
+  TestService remote("RemoteRegistry", "--stop-ms 12000");
+  auto run = runBoost(false, "");
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(serviceState("RemoteRegistry"), static_cast<DWORD>(SERVICE_STOP_PENDING));
+  EXPECT_TRUE(contains(listOf(run.value.session.services), "RemoteRegistry"));
+  EXPECT_TRUE(contains(listOf(run.value.session.svcNames), "Remote Registry"));
+
+  auto end = endBoost();
+  ASSERT_TRUE(end.ok());
+  EXPECT_TRUE(contains(listOf(end.value.started), "RemoteRegistry"));
+  EXPECT_EQ(testsupport::waitForState("RemoteRegistry", SERVICE_RUNNING),
+            static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+// Without the service manager nothing can be started: the restore says so and keeps the
+// session, so that the next restore starts the services.
+TEST_F(Run, ARestoreThatCannotReachTheServiceManagerKeepsTheSession) {
+  TestService errors("WerSvc");
+  ASSERT_TRUE(runBoost(false, "").ok());
+  ASSERT_EQ(serviceState("WerSvc"), static_cast<DWORD>(SERVICE_STOPPED));
+  const std::string saved = testsupport::readText(sessionPath());
+
+  refuseServiceManagerForTests(ERROR_ACCESS_DENIED);
+  auto refused = endBoost();
+  refuseServiceManagerForTests(0);
+  EXPECT_TRUE(refused.error);
+  EXPECT_TRUE(boostStatus().session.active);
+  EXPECT_EQ(testsupport::readText(sessionPath()), saved);
+  EXPECT_EQ(serviceState("WerSvc"), static_cast<DWORD>(SERVICE_STOPPED));
+
+  auto end = endBoost();
+  ASSERT_TRUE(end.ok()) << end.error.message();
+  EXPECT_TRUE(contains(listOf(end.value.started), "WerSvc"));
+  EXPECT_EQ(testsupport::waitForState("WerSvc", SERVICE_RUNNING),
+            static_cast<DWORD>(SERVICE_RUNNING));
+}
+
 TEST_F(Run, ReportAndSessionKeepTheirJsonForm) {
   const boostSession cleared;
   EXPECT_EQ(base::encode(base::Json(cleared)),

@@ -37,11 +37,44 @@ TEST(SessionRules, InstallDirFindsTheAppsTopFolder) {
       {"C:\\Program Files (x86)\\Steam\\steam.exe", "C:\\Program Files (x86)\\Steam"},
       {"C:\\ProgramData\\Packages\\App\\x\\y.exe", "C:\\ProgramData\\Packages\\App"},
       {"C:\\Program Files\\Programs\\tool.exe", "C:\\Program Files\\Programs"},
+      // A Store app's own package folder, not the folder every Store app shares.
+      {"C:\\Program Files\\WindowsApps\\Spotify_1.2_x64__zpdnek\\Spotify.exe",
+       "C:\\Program Files\\WindowsApps\\Spotify_1.2_x64__zpdnek"},
       {"C:\\Program Files\\tool.exe", "C:\\Program Files"},
       {"C:\\Program Files\\\\double\\tool.exe", ""},
       {"tool.exe", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(installDirUnder(c.exe, kRoots), c.dir) << c.exe;
+}
+
+TEST(SessionRules, SharedFoldersAndTheirParentsNeverStandForOneApp) {
+  const std::vector<std::string> shared = {"C:\\Program Files", "C:\\Program Files\\WindowsApps",
+                                           "C:\\Users\\ann\\AppData\\Local\\Temp\\", "C:\\Users",
+                                           ""};
+  struct Case {
+    const char* dir;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"C:", true},
+      {"C:\\", true},
+      {"D:", true},
+      {"\\\\nas\\games", true},
+      {"\\\\nas\\games\\", true},
+      {"", true},
+      {"c:\\program files", true},
+      {"C:\\Program Files\\WindowsApps\\", true},
+      {"C:\\Users\\ann\\AppData\\Local\\Temp", true},
+      {"C:\\Users\\ann\\AppData", true},  // above the temp folder
+      {"C:\\Users\\ann", true},
+      {"C:\\Program Files\\Discord", false},
+      {"C:\\Program Files\\WindowsApps\\Spotify_1.2_x64__zpdnek", false},
+      {"C:\\Users\\ann\\AppData\\Local\\Temp\\setup-1", false},
+      {"C:\\Program", false},  // a name that only begins like a shared folder
+      {"\\\\nas\\games\\Quake", false},
+      {"D:\\Tools\\Thing\\bin", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isSharedFolder(c.dir, shared), c.shared) << c.dir;
 }
 
 TEST(SessionRules, ClosedProcessesAreRememberedOnceIgnoringCase) {

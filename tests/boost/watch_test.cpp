@@ -14,6 +14,7 @@
 #include "boost/apps.h"
 #include "core/settings.h"
 #include "tests/boost/boost_fixture.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/sleepers.h"
 
 namespace boost {
@@ -88,6 +89,46 @@ TEST_F(Watch, GuardClosesReturningAppsTheirUpdatersAndHelpersButSparesGames) {
   Sleeper back(local + "\\Discord\\app-1.0.9", "Discord.exe");
   EXPECT_EQ(guardOnce(), 0);
   EXPECT_TRUE(back.running());
+}
+
+// An app closed from a folder many apps share (an installer in Temp, an exe right in AppData,
+// a Store app) must not make the guard close everything else started there.
+TEST_F(Watch, GuardNeverClosesAppsForSharingAFolderWithAClosedOne) {
+  const std::string temp = base::getEnv("LOCALAPPDATA") + "\\Temp";
+  const std::string roaming = base::getEnv("APPDATA");
+  const std::string store = testsupport::programFilesFolder() + "\\WindowsApps";
+  {
+    Sleeper installer(temp, "setup-chat.exe");
+    Sleeper loose(roaming, "tray-tool.exe");
+    Sleeper storeApp(store + "\\Notes_1.0_x64__8wekyb\\app", "Notes.exe");
+    ASSERT_TRUE(runBoost(false, "").ok());
+    EXPECT_EQ(storeApp.exitCode(), 0);
+  }
+  EXPECT_EQ(listOf(boostStatus().session.dirs),
+            std::vector<std::string>{store + "\\Notes_1.0_x64__8wekyb"});
+  Sleeper otherInstaller(temp, "setup-editor.exe");
+  Sleeper otherLoose(roaming, "clock.exe");
+  Sleeper otherStoreApp(store + "\\Paint_2.0_x64__8wekyb", "Paint.exe");
+  Sleeper notesHelper(store + "\\Notes_1.0_x64__8wekyb\\sync", "NotesSync.exe");
+  EXPECT_EQ(guardOnce(), 1);
+  EXPECT_EQ(notesHelper.exitCode(), 0);
+  for (const Sleeper* spared : {&otherInstaller, &otherLoose, &otherStoreApp})
+    EXPECT_TRUE(spared->running()) << spared->path();
+}
+
+// A helper the session only paused is woken by the restore, never closed by the guard.
+TEST_F(Watch, GuardLeavesPausedHelpersToTheRestore) {
+  boostSession saved = newSession("2026-12-15T14:00:00Z", false, "");
+  saved.mode = "pause";
+  testsupport::writeText(sessionPath(), base::encodeFile(base::Json(saved)));
+  loadSession();
+  Sleeper widgets(base::getEnv("LOCALAPPDATA") + "\\Widgets", "Widgets.exe");
+  ASSERT_TRUE(runBoost(false, "").ok());
+  EXPECT_GE(boosttest::suspendCount(widgets.pid()), 1);
+  EXPECT_EQ(guardOnce(), 0);
+  EXPECT_TRUE(widgets.running());
+  ASSERT_TRUE(endBoost().ok());
+  EXPECT_EQ(boosttest::suspendCount(widgets.pid()), 0);
 }
 
 TEST_F(Watch, AutomaticBoostEndsOnlyAtTheSecondPollWithoutTheGame) {

@@ -71,6 +71,31 @@ TEST(LibraryRules, EpicManifests) {
   }
 }
 
+TEST(LibraryRules, InstallFoldersStayInsideTheLibrary) {
+  const struct {
+    const char* dir;
+    bool inside;
+  } cases[] = {
+      {"Counter-Strike Global Offensive", true},
+      {"Game\\Sub", true},
+      {"My..Game", true},
+      {"..game", true},
+      {"", false},
+      {"..", false},
+      {"..\\..\\Windows", false},
+      {"Game\\..\\..\\..", false},
+      {"Game/../..", false},
+      {"Game\\...", false},
+      {"Game\\. .\\x", false},
+      {"C:\\Windows", false},
+      {"C:Windows", false},
+      {"\\Windows", false},
+      {"/Windows", false},
+      {"\\\\server\\share", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(installDirInsideLibrary(c.dir), c.inside) << c.dir;
+}
+
 TEST(LibraryRules, HelpersAreNotTheGame) {
   for (const char* name : {"unins000.exe", "UnityCrashHandler64.exe", "vc_redist.x64.exe",
                            "DXSETUP.exe", "EasyAntiCheat_EOS_Setup.exe", "BE_Service_x64.exe",

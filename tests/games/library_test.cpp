@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "core/settings.h"
 #include "games/actions.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/links.h"
 #include "tests/support/sleepers.h"
 #include "tweaks/registry.h"
 
@@ -88,6 +90,14 @@ class Library : public testing::Test {
                      600 * kKiB);
     writeSleeperCopy(steam("steamapps\\common\\Hollow Drift\\launcher.exe"), 200 * kKiB);
     writeSleeperCopy(steam("steamapps\\common\\Hollow Drift\\a\\b\\c\\deep.exe"), 1000 * kKiB);
+    // Counter-Strike 2 as Steam leaves it: the exe three folders down, beside a bigger crash
+    // reporter, and nothing to start any higher.
+    writeText(steam("steamapps\\appmanifest_730.acf"),
+              acf("Counter-Strike 2", "Counter-Strike Global Offensive"));
+    const std::string cs2 = steam("steamapps\\common\\Counter-Strike Global Offensive\\");
+    writeSleeperCopy(cs2 + "game\\bin\\win64\\cs2.exe", 400 * kKiB);
+    writeSleeperCopy(cs2 + "game\\bin\\win64\\crashhandler64.exe", 500 * kKiB);
+    writeText(cs2 + "game\\csgo\\pak01_dir.vpk", "VPK");
     writeText(steam("steamapps\\appmanifest_1002.acf"), acf("ember coast", "Ember"));
     writeSleeperCopy(steam("steamapps\\common\\Ember\\Ember.exe"), 250 * kKiB);
     // Only an empty exe: nothing to start.
@@ -166,6 +176,9 @@ TEST_F(Library, FindsEverySourceSortedByNameWithExesAndRunningState) {
     bool running;
   };
   const std::vector<row> expected = {
+      {"Counter-Strike 2",
+       steam("steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe"),
+       "Steam", false},
       {"Fortnite",
        root("Epic\\Fortnite\\FortniteGame\\Binaries\\Win64\\FortniteClient-Win64-Shipping.exe"),
        "Epic Games", false},
@@ -189,9 +202,9 @@ TEST_F(Library, FindsEverySourceSortedByNameWithExesAndRunningState) {
   // The action answers the same list, keys in their fixed order.
   const base::Reply reply = actionGames({});
   ASSERT_FALSE(reply.error);
-  EXPECT_EQ(base::encode(reply.result[0]).substr(0, 20), "{\"name\":\"Fortnite\",\"");
+  EXPECT_EQ(base::encode(reply.result[1]).substr(0, 20), "{\"name\":\"Fortnite\",\"");
   EXPECT_EQ(
-      base::encode(reply.result[3]).substr(base::encode(reply.result[3]).find(",\"source\"")),
+      base::encode(reply.result[4]).substr(base::encode(reply.result[4]).find(",\"source\"")),
       ",\"source\":\"Steam\",\"priority\":false,\"gpu\":false,\"noFso\":false,\"running\":true}");
 }
 
@@ -241,12 +254,47 @@ TEST_F(Library, ManifestsAndExesAreReadFromDisk) {
   EXPECT_EQ(guessExe(steam("steamapps\\common\\Nowhere")), "");
 }
 
+// The manifests are the user's to write and the library may hold links: the walk stays inside
+// the library and never goes where a link points.
+TEST_F(Library, TheWalkNeverLeavesTheLibraryNorFollowsALink) {
+  const std::string outside = root("Outside\\Huge");
+  writeSleeperCopy(outside + "\\huge.exe", 2000 * kKiB);
+  const std::string linkedGame = steam("steamapps\\common\\Linked");
+  const std::string linkedMods = steam("steamapps\\common\\Ember\\Mods");
+  testsupport::plantLink(linkedGame, outside);
+  testsupport::plantLink(linkedMods, outside);
+  const std::vector<std::pair<std::string, std::string>> planted = {
+      {"appmanifest_3001.acf", acf("Linked Game", "Linked")},
+      {"appmanifest_3002.acf", acf("Climber", "..\\..\\..\\Outside\\Huge")},
+      {"appmanifest_3003.acf", acf("Slash Climber", "Ember/../../../Outside/Huge")},
+      {"appmanifest_3004.acf", acf("Absolute", outside)},
+  };
+  for (const auto& [file, text] : planted) writeText(steam("steamapps\\" + file), text);
+
+  std::vector<std::string> names;
+  for (const game& g : detectGames()) {
+    names.push_back(g.name);
+    if (g.name == "ember coast") {
+      EXPECT_EQ(g.exe, steam("steamapps\\common\\Ember\\Ember.exe"));
+    }
+    EXPECT_EQ(g.exe.find("huge.exe"), std::string::npos) << g.name;
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "ember coast"), names.end());
+  EXPECT_EQ(guessExe(linkedGame), "");
+
+  for (const auto& [file, text] : planted)
+    DeleteFileW(base::utf16(steam("steamapps\\" + file)).c_str());
+  testsupport::removeLink(linkedGame);
+  testsupport::removeLink(linkedMods);
+  base::removeTree(root("Outside"));
+}
+
 // A benchmark, not a test: run it with --gtest_also_run_disabled_tests
 // --gtest_filter=*Benchmark* to see what one detection costs on this fixture.
 TEST_F(Library, DISABLED_BenchmarkDetection) {
   constexpr int kRounds = 40;
   for (auto [label, run] : std::initializer_list<std::pair<const char*, void (*)()>>{
-           {"detectGames", [] { ASSERT_EQ(detectGames().size(), 7u); }},
+           {"detectGames", [] { ASSERT_EQ(detectGames().size(), 8u); }},
            {"runningGame", [] { ASSERT_EQ(runningGame(), "Quiet Harbor"); }}}) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);

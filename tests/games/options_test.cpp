@@ -107,7 +107,7 @@ TEST_F(Options, EachOptionSwitchesOnAndBackToTheExactValueBefore) {
        tweaks::kRegSz, 0, "GpuPreference=2;"},
       {"nofso", std::nullopt, tweaks::kRegSz, 0, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
       {"nofso", tweaks::sz("HKCU", kLayers, exePath(), "~ HIGHDPIAWARE"), tweaks::kRegSz, 0,
-       "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
+       "~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE"},
   };
   const std::string lowerExe = base::lower(exePath());
   for (const auto& c : cases) {
@@ -117,7 +117,10 @@ TEST_F(Options, EachOptionSwitchesOnAndBackToTheExactValueBefore) {
     }
     const SavedValue before = readBack(c.option);
     ASSERT_EQ(before.Existed, c.before.has_value());
-    const std::string key = "game:" + std::string(c.option) + ":" + lowerExe;
+    // Priority is one value per exe file name, so its record is kept per file name too.
+    const std::string key =
+        "game:" + std::string(c.option) + ":" +
+        (c.option == std::string("priority") ? "tessaruneoptgame.exe" : lowerExe);
 
     ASSERT_FALSE(setGameOption(exePath(), c.option, true));
     EXPECT_TRUE(isOn(c.option));
@@ -157,7 +160,7 @@ TEST_F(Options, SwitchingOffWhatTheProgramNeverSwitchedOnDeletesTheValue) {
   EXPECT_FALSE(readBack("gpu").Existed);
 }
 
-TEST_F(Options, AGoneExeOrUnknownOptionIsRefused) {
+TEST_F(Options, AGoneExeCannotBeSwitchedOnNorAnUnknownOptionEither) {
   const std::string gone = testsupport::testRoot() + "\\opts\\Gone\\gone.exe";
   const struct {
     std::string exe;
@@ -166,7 +169,7 @@ TEST_F(Options, AGoneExeOrUnknownOptionIsRefused) {
     const char* error;
   } cases[] = {
       {gone, "priority", true, "that game isn't at this location anymore"},
-      {gone, "nonsense", false, "that game isn't at this location anymore"},
+      {gone, "nonsense", false, "unknown option"},
       {base::dirOf(exePath()), "gpu", true, "that game isn't at this location anymore"},
       {exePath(), "nonsense", true, "unknown option"},
       {exePath(), "GPU", true, "unknown option"},
@@ -175,6 +178,85 @@ TEST_F(Options, AGoneExeOrUnknownOptionIsRefused) {
     EXPECT_EQ(setGameOption(c.exe, c.option, c.on).message(), c.error) << c.exe << " " << c.option;
   EXPECT_FALSE(base::pathExists(tweaks::backupFile()));
   EXPECT_TRUE(core::readActivity().empty());
+}
+
+// Two games whose exes share a file name share the one priority value Windows reads: the user's
+// own value comes back only when the last of them switches it off, in either order.
+TEST_F(Options, PriorityIsPutBackWhenTheLastGameSharingItsValueSwitchesOff) {
+  const std::string other = testsupport::testRoot() + "\\opts\\Other Dir\\TessaruneOptGame.exe";
+  testsupport::writeText(other, "MZ");
+  const std::string record = "game:priority:tessaruneoptgame.exe";
+  for (bool userValue : {false, true})
+    for (bool firstOffFirst : {true, false}) {
+      SCOPED_TRACE(std::string(userValue ? "over the user's 2" : "over nothing") +
+                   (firstOffFirst ? ", first off first" : ", second off first"));
+      if (userValue) {
+        ASSERT_FALSE(
+            tweaks::writeChange(tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
+      }
+      const SavedValue before = readBack("priority");
+      ASSERT_FALSE(setGameOption(exePath(), "priority", true));
+      ASSERT_FALSE(setGameOption(other, "priority", true));
+      EXPECT_EQ(tweaks::findBackup(record)->Values, std::vector<SavedValue>{before});
+      EXPECT_TRUE(optionBackedUp(exePath(), "priority"));
+
+      ASSERT_FALSE(setGameOption(firstOffFirst ? exePath() : other, "priority", false));
+      EXPECT_TRUE(isOn("priority")) << "the other game still uses it";
+      EXPECT_TRUE(backupJson().contains(record));
+      ASSERT_FALSE(setGameOption(firstOffFirst ? other : exePath(), "priority", false));
+      EXPECT_EQ(readBack("priority"), before);
+      EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+      EXPECT_FALSE(backupJson().contains(record));
+      cleanRegistry();
+    }
+}
+
+// Only the program's own flag goes into the compatibility flags and comes out again: what the
+// user set in the Compatibility tab, before or since, stays.
+TEST_F(Options, FullscreenFlagLeavesTheUsersCompatibilityFlagsAlone) {
+  const struct {
+    const char* before;  // nullptr: no value
+    const char* on;
+    const char* since;  // the user's change while on; nullptr: none
+    const char* off;    // nullptr: no value
+  } cases[] = {
+      {nullptr, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", nullptr, nullptr},
+      {"~ RUNASADMIN", "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE", nullptr, "~ RUNASADMIN"},
+      {"~  RUNASADMIN  ", "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE", nullptr,
+       "~  RUNASADMIN  "},
+      {"~ RUNASADMIN", "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE",
+       "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE HIGHDPIAWARE", "~ RUNASADMIN HIGHDPIAWARE"},
+      {nullptr, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", "~ DISABLEDXMAXIMIZEDWINDOWEDMODE WIN8RTM",
+       "~ WIN8RTM"},
+      // The user's own flag stays when the program switches the option off.
+      {"~ disabledxmaximizedwindowedmode HIGHDPIAWARE",
+       "~ disabledxmaximizedwindowedmode HIGHDPIAWARE", nullptr,
+       "~ disabledxmaximizedwindowedmode HIGHDPIAWARE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before ? c.before : "no value");
+    if (c.before) {
+      ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kLayers, exePath(), c.before)));
+    }
+    ASSERT_FALSE(setGameOption(exePath(), "nofso", true));
+    EXPECT_EQ(readBack("nofso").SZ, c.on);
+    if (c.since) {
+      ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kLayers, exePath(), c.since)));
+    }
+    ASSERT_FALSE(setGameOption(exePath(), "nofso", false));
+    const SavedValue off = readBack("nofso");
+    EXPECT_EQ(off.Existed, c.off != nullptr);
+    if (c.off) {
+      EXPECT_EQ(off.SZ, c.off);
+    }
+    EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+    cleanRegistry();
+  }
+  // Switched off without a backup, only the flag goes.
+  ASSERT_FALSE(tweaks::writeChange(
+      tweaks::sz("HKCU", kLayers, exePath(), "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE")));
+  ASSERT_FALSE(setGameOption(exePath(), "nofso", false));
+  EXPECT_EQ(readBack("nofso").SZ, "~ RUNASADMIN");
 }
 
 TEST_F(Options, NothingIsWrittenWhenTheBeforeStateCannotBeKept) {
@@ -225,6 +307,41 @@ TEST_F(Options, RemovingAGameResetsItsOptionsAndDropsItFromTheList) {
   EXPECT_EQ(core::settingsSnapshot().extraGames, std::vector<std::string>{"C:\\Other\\keep.exe"});
   const std::string file = testsupport::readText(core::settingsPath());
   EXPECT_EQ(file.find("tessaruneoptgame"), std::string::npos) << file;
+}
+
+// The exe was uninstalled: removing the game still switches its options off, and one that
+// cannot be is reported.
+TEST_F(Options, RemovingAGameWhoseExeIsGoneSwitchesItsOptionsOff) {
+  ASSERT_FALSE(
+      tweaks::writeChange(tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
+  const SavedValue priorityBefore = readBack("priority");
+  for (const char* option : {"priority", "gpu", "nofso"})
+    ASSERT_FALSE(setGameOption(exePath(), option, true));
+  base::removeTree(base::dirOf(exePath()));
+
+  EXPECT_FALSE(actionRemoveGame({base::Json(exePath())}).error);
+  EXPECT_EQ(readBack("priority"), priorityBefore);
+  EXPECT_FALSE(readBack("gpu").Existed);
+  EXPECT_FALSE(readBack("nofso").Existed);
+  EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+
+  // The flags value became something that cannot be read exactly: that option stays backed up
+  // and the answer says so; the others are switched off.
+  testsupport::writeText(exePath(), "MZ");
+  ASSERT_FALSE(setGameOption(exePath(), "gpu", true));
+  ASSERT_FALSE(setGameOption(exePath(), "nofso", true));
+  base::removeTree(base::dirOf(exePath()));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, base::utf16(kLayers).c_str(), 0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  const BYTE three[3] = {5, 0, 0};
+  RegSetValueExW(key, base::utf16(exePath()).c_str(), 0, REG_DWORD, three, 3);
+  RegCloseKey(key);
+  const base::Reply removed = actionRemoveGame({base::Json(exePath())});
+  EXPECT_TRUE(removed.error.message().starts_with("couldn't turn off nofso: "))
+      << removed.error.message();
+  EXPECT_FALSE(readBack("gpu").Existed);
+  EXPECT_TRUE(optionBackedUp(exePath(), "nofso"));
 }
 
 }  // namespace
