@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -152,30 +153,166 @@ Error writeAll(HANDLE file, std::string_view data) {
 
 }  // namespace
 
-Error writeFileAtomic(const std::string& path, std::string_view data, const wchar_t* access) {
-  const std::wstring target = utf16(path);
-  std::optional<AccessAttributes> made;
-  if (access) {
-    made.emplace(access);
-    if (!made->get()) return made->error();
-  }
-  std::wstring temp;
+namespace {
+
+// The attributes a replacement is made with, so that a hidden or system file stays one.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+int systemReplace(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
+  return ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr);
+}
+
+std::atomic<ReplaceStep> replaceStep{&systemReplace};
+
+bool exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A name beside the target that nothing holds yet, for the temporary or the old copy.
+std::wstring freeName(const std::wstring& target, const char* kind, int attempt) {
+  return target + utf16(strf(".%s%lu-%d", kind, GetCurrentProcessId(), attempt));
+}
+
+struct tempFile {
+  std::wstring path;
+  Error error;
+};
+
+// The data in a new file beside the target, flushed to disk; nothing is left on failure.
+tempFile writeTemp(const std::wstring& target, std::string_view data, SECURITY_ATTRIBUTES* sa,
+                   DWORD attributes) {
+  tempFile out;
   UniqueHandle file;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    temp = target + utf16(strf(".tmp%lu-%d", GetCurrentProcessId(), attempt));
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, made ? made->get() : nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file && GetLastError() != ERROR_FILE_EXISTS) return lastError();
+    out.path = freeName(target, "tmp", attempt);
+    file.reset(
+        CreateFileW(out.path.c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, attributes, nullptr));
+    if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (!file) return lastError();
-  Error e = writeAll(file.get(), data);
-  if (!e && !FlushFileBuffers(file.get())) e = lastError();
+  if (!file) {
+    out.error = lastError();
+    return out;
+  }
+  out.error = writeAll(file.get(), data);
+  if (!out.error && !FlushFileBuffers(file.get())) out.error = lastError();
   file.reset();
-  if (!e && !MoveFileExW(temp.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    e = lastError();
-  if (e) DeleteFileW(temp.c_str());
+  if (out.error) DeleteFileW(out.path.c_str());
+  return out;
+}
+
+// Swaps the new file in over the existing one, which waits under a name of its own until the
+// swap is done. ReplaceFileW can stop halfway: after 1176 or 1175 both files keep their names,
+// after 1177 the old file sits under the backup name and the target name is empty (and without
+// a backup name, 1176 leaves the old content gone). Whatever happened, the target ends holding
+// the new content or the old one.
+Error swapIn(const std::wstring& target, const std::wstring& temp) {
+  std::wstring old;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    old = freeName(target, "old", attempt);
+    if (!exists(old)) break;
+  }
+  if (replaceStep.load()(target.c_str(), temp.c_str(), old.c_str())) {
+    DeleteFileW(old.c_str());
+    return {};
+  }
+  const DWORD code = GetLastError();
+  if (exists(target)) {
+    DeleteFileW(temp.c_str());
+    return winError(code);
+  }
+  if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(old.c_str());
+    return {};
+  }
+  if (exists(old) && MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+    return winError(code);
+  }
+  // Neither copy could be put back in place: both stay where they are, and the message says
+  // where, so that nothing is lost.
+  std::string where = "the new content is in " + utf8(temp);
+  if (exists(old)) where += " and the old content in " + utf8(old);
+  return Error(winErrorText(code) + "; " + where);
+}
+
+}  // namespace
+
+ReplaceStep setReplaceStep(ReplaceStep step) {
+  return replaceStep.exchange(step ? step : &systemReplace);
+}
+
+Error linkRefused(const std::string& path) {
+  return Error(baseName(path) + " is a link to another place, so Tessarune won't change it");
+}
+
+Error writeFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
+  const std::wstring target = utf16(path);
+  std::optional<AccessAttributes> made;
+  if (options.access) {
+    made.emplace(options.access);
+    if (!made->get()) return made->error();
+  }
+  DWORD old = INVALID_FILE_ATTRIBUTES;
+  if (options.keepExisting) {
+    old = GetFileAttributesW(target.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT))
+      return linkRefused(path);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY))
+      return winError(ERROR_ACCESS_DENIED);
+  }
+  const bool existed = old != INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes =
+      existed && (old & kKeptAttributes) ? (old & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+  tempFile temp = writeTemp(target, data, made ? made->get() : nullptr, attributes);
+  if (temp.error) return temp.error;
+  if (!options.keepExisting || !existed) {
+    if (MoveFileExW(temp.path.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    Error e = lastError();
+    DeleteFileW(temp.path.c_str());
+    return e;
+  }
+  // A read-only file is the user's choice: it is lifted for the swap and put back on whatever
+  // the path holds afterwards.
+  const bool readOnly = old & FILE_ATTRIBUTE_READONLY;
+  if (readOnly && !SetFileAttributesW(target.c_str(), old & ~FILE_ATTRIBUTE_READONLY)) {
+    Error e = lastError();
+    DeleteFileW(temp.path.c_str());
+    return e;
+  }
+  // ReplaceFileW carries the original's times and access rights over to the new content.
+  Error e = swapIn(target, temp.path);
+  if (readOnly) {
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES)
+      SetFileAttributesW(target.c_str(), (now | FILE_ATTRIBUTE_READONLY) & ~FILE_ATTRIBUTE_NORMAL);
+  }
   return e;
+}
+
+Result<FileBytes> readFileItself(const std::string& path) {
+  const std::wstring wide = utf16(path);
+  const DWORD before = GetFileAttributesW(wide.c_str());
+  if (before != INVALID_FILE_ATTRIBUTES && (before & FILE_ATTRIBUTE_REPARSE_POINT))
+    return {{}, linkRefused(path)};
+  UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {{{}, true}, {}};
+    return {{}, winError(code)};
+  }
+  // Checked again on the handle: the path may have been swapped for a link since.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return {{}, lastError()};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return {{}, linkRefused(path)};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {{}, winError(ERROR_ACCESS_DENIED)};
+  auto read = readAll(file.get());
+  return {{std::move(read.value), false}, read.error};
 }
 
 Error appendFile(const std::string& path, std::string_view data) {

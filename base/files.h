@@ -48,12 +48,39 @@ struct FileTail {
 };
 Result<FileTail> readFileTail(const std::string& path, uint64_t bytes);
 
+// How writeFileAtomic makes and places the new file.
+struct WriteOptions {
+  // SDDL owner and access list for the new file; without it, what the folder passes on.
+  const wchar_t* access = nullptr;
+  // For a file that belongs to the user (a game's settings file): an existing file keeps its
+  // attributes (read-only included), creation time and access rights, and a link in its
+  // place is refused rather than replaced.
+  bool keepExisting = false;
+};
+
 // Replaces the file's content as a whole: the data goes to a temporary file in the same
-// folder, is flushed to disk, then moved over the old file. A crash leaves either the old
-// content or the new, never a mix.
-// With `access` (SDDL), the new file is made with that owner and access list.
+// folder, is flushed to disk, then moved over the old file. Whatever fails, the path ends
+// holding either the old content or the new, never a mix and never nothing.
 Error writeFileAtomic(const std::string& path, std::string_view data,
-                      const wchar_t* access = nullptr);
+                      const WriteOptions& options = {});
+
+// The call that swaps a new file in over an existing one, with ReplaceFileW's arguments
+// (replaced, replacement, backup) and answer. Tests put in one that stops halfway, as
+// ReplaceFileW can; returns the step it replaces.
+using ReplaceStep = int (*)(const wchar_t* replaced, const wchar_t* replacement,
+                            const wchar_t* backup);
+ReplaceStep setReplaceStep(ReplaceStep step);
+
+// A file read through a handle on the file itself. `missing` when the file or its folder
+// does not exist; every other failure is an error, and so is a link (symbolic link, junction
+// or other reparse point) in the path's last place, which is never read through.
+struct FileBytes {
+  std::string data;
+  bool missing = false;
+};
+Result<FileBytes> readFileItself(const std::string& path);
+// The error that refuses a link in a settings file's place.
+Error linkRefused(const std::string& path);
 
 // Appends to the file, creating it when missing.
 Error appendFile(const std::string& path, std::string_view data);

@@ -142,7 +142,13 @@ stateText readStateFile(const std::string& path) {
     return {{}, base::Error(name + " is a link, so it wasn't read"), true};
   }
   base::UniqueHandle file = openItself(path, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ);
-  if (!file) return {{}, base::lastError(), false};
+  if (!file) {
+    const DWORD code = GetLastError();
+    return {{},
+            base::winError(code),
+            false,
+            code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND};
+  }
   if (!ours(file.get())) {
     file.reset();
     base::keepAside(path);
@@ -154,7 +160,7 @@ stateText readStateFile(const std::string& path) {
 }
 
 base::Error writeStateFile(const std::string& path, std::string_view data) {
-  return base::writeFileAtomic(path, data, L"O:BA");
+  return base::writeFileAtomic(path, data, {.access = L"O:BA"});
 }
 
 }  // namespace core

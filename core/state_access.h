@@ -36,6 +36,7 @@ struct stateText {
   std::string text;
   base::Error error;
   bool refused = false;  // a link, or a file someone else made: not read (error says why)
+  bool missing = false;  // there is no such file (error says so too)
 };
 // Reads a state file through a handle on the file itself. A link is not read (the next save
 // replaces it); a file owned by anyone but Administrators or SYSTEM is kept aside under a new

@@ -2,8 +2,8 @@
 // driver stand-in (nvapi64.dll in the prefix's system folder, standing for NVIDIA's display
 // driver) keeping its settings store in C:\ProgramData\TessaruneStandins\nvapi.json: a driver
 // that does not load and then does, the first use, applying and restoring with the driver's
-// store and the registry read back, a reset by a driver update, and failures given from the
-// page side.
+// store and the registry read back, settings changed outside the program and applied again,
+// and failures given from the page side.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -116,19 +116,33 @@ describe('the NVIDIA page', () => {
     assert.equal(regValue(intelKey, 'DisableDynamicPstate'), null);
   });
 
-  test('a setting reset behind the program\'s back is shown, ticked, and applied again', async () => {
+  test('settings changed outside Tessarune are noted, left unticked, and Apply again brings back the values applied', async () => {
+    // The driver's own panel: power back to adaptive, the cap from 117 to 60.
     const state = readStore();
     state.profiles['Base Profile'].settings[POWER] = 0;
+    state.profiles['Base Profile'].settings[CAP] = 60;
     writeStore(state);
     await page.click('.nav-item[data-page="home"]');
     await page.click('.nav-item[data-page="nvidia"]');
     await row('Power management mode').locator('.nv-drift').waitFor();
-    assert.equal(await row('Power management mode').locator('.nv-drift').textContent(), 'Reset by a driver update — Apply again');
-    assert.equal(await box('power').isChecked(), true);
+    assert.equal(await row('Power management mode').locator('.nv-drift').textContent(), 'Changed outside Tessarune');
+    assert.equal(await row('Max frame rate').locator('.nv-drift').textContent(), 'Changed outside Tessarune');
+    assert.equal(await body().locator('.nv-drift').count(), 2);
+    assert.equal(await box('power').isChecked(), false);
+    assert.doesNotMatch(await row('Power management mode').innerText(), /Set now/);
+    assert.match(await row('Max frame rate').innerText(), /60 FPS/);
     assert.equal(await page.locator('#nav-nvidia').textContent(), '');
-    await body().locator('button', { hasText: 'Apply' }).click();
-    await waitFor('the drift note to go', async () => (await body().locator('.nv-drift').count()) === 0);
+    const again = body().locator('button', { hasText: 'Apply again' });
+    assert.equal(await again.count(), 1);
+    await again.click();
+    await sawToast('NVIDIA settings applied');
+    await waitFor('the notes to go', async () => (await body().locator('.nv-drift').count()) === 0);
     assert.equal(held()[POWER], 1);
+    assert.equal(held()[CAP], 117);
+    assert.equal(await box('power').isChecked(), true);
+    assert.match(await row('Max frame rate').innerText(), /117 FPS/);
+    assert.equal(await body().locator('button', { hasText: 'Apply again' }).count(), 0);
+    assert.deepEqual(regValue(nvidiaKey, 'DisableDynamicPstate'), { type: 'REG_DWORD', data: '0x1' });
   });
 
   test('a failed apply or restore is a bad toast, and the page reads the driver again', async () => {

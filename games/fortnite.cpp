@@ -112,19 +112,24 @@ base::Error applyFortnite(int fps, int resolution, int view, bool performance, b
                           bool lock) {
   if (fortniteRunning()) return base::Error(kRunningMessage);
   const std::string path = fnConfigPath();
-  auto read = readINI(path);
-  if (!read.ok())
+  auto read = base::readFileItself(path);
+  if (read.error == base::linkRefused(path)) return read.error;
+  if (!read.ok() || read.value.missing)
     return base::Error(
         "couldn't find Fortnite's settings file. Launch Fortnite once, close it, then try again");
+  // The backup is the very bytes read above, so it is what the new text was made from.
   const std::string backup = fnBackupPath();
-  if (!base::pathExists(backup))
-    if (base::Error e = copyFile(path, backup))
+  if (!base::pathExists(backup)) {
+    base::Error e = base::makeDirs(base::dirOf(backup));
+    if (!e) e = base::writeFileAtomic(backup, read.value.data, kUserFile);
+    if (e)
       return base::Error("couldn't back up your current settings, nothing changed: " + e.message());
-  iniFile& ini = read.value;
+  }
+  iniFile ini = parseINI(read.value.data);
   writeOptions(ini, std::clamp(fps, 0, 1000), std::clamp(resolution, 25, 100),
                std::clamp(view, 0, 3), performance, showFPS);
   setReadOnly(path, false);
-  if (base::Error e = replaceUserFile(path, ini.bytes())) return e;
+  if (base::Error e = base::writeFileAtomic(path, ini.bytes(), kUserFile)) return e;
   return lock ? setReadOnly(path, true) : base::Error{};
 }
 

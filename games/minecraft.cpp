@@ -85,17 +85,25 @@ std::string mcOptionsFor(const std::string& text, const std::string& level) {
 
 base::Error applyMinecraft(const std::string& level) {
   const std::string path = mcOptionsPath();
-  auto text = base::readFile(path);
-  if (!text.ok())
+  auto read = base::readFileItself(path);
+  if (read.error == base::linkRefused(path)) return read.error;
+  if (!read.ok() || read.value.missing)
     return base::Error(
         "Minecraft's settings weren't found. Open Minecraft Java Edition once, then try again");
   if (javaRunning())
     return base::Error(
         "close Minecraft first. It saves its settings when it closes and would undo the change");
+  const std::string& text = read.value.data;
   const std::string backup = mcBackupPath();
-  if (!base::pathExists(backup) && copyFile(path, backup))
+  // The backup is the very bytes read above, so it is what the new text was made from.
+  const bool fresh = !base::pathExists(backup);
+  if (fresh && base::writeFileAtomic(backup, text, kUserFile))
     return base::Error("couldn't back up Minecraft's settings, so nothing was changed");
-  if (base::Error e = replaceUserFile(path, mcOptionsFor(text.value, level))) return e;
+  if (base::Error e = base::writeFileAtomic(path, mcOptionsFor(text, level), kUserFile)) {
+    // Nothing changed, so nothing is left to restore.
+    if (fresh) DeleteFileW(base::utf16(backup).c_str());
+    return e;
+  }
   core::logActivity("Potato graphics", "Applied to Minecraft");
   return {};
 }

@@ -22,6 +22,7 @@ constexpr size_t kSettingSize = 12320;
 constexpr uint32_t kSettingVersion = kSettingSize | (1u << 16);
 constexpr size_t kSettingIdAt = 4 + 4096;  // after the version and the 2048-unit name
 constexpr size_t kSettingTypeAt = kSettingIdAt + 4;
+constexpr size_t kLocationAt = kSettingTypeAt + 4;
 constexpr size_t kIsCurrentPredefinedAt = kSettingTypeAt + 8;      // after the type and location
 constexpr size_t kCurrentValueAt = kSettingTypeAt + 4 * 4 + 4100;  // after the predefined value
 constexpr size_t kUnicodeChars = 2048;
@@ -133,7 +134,12 @@ base::Result<nvValue> nvGet(void* session, void* profile, uint32_t id) {
   if (got.status == kNvSettingNotFound) return {{0, false}, {}};
   if (got.status != 0)
     return base::fail<nvValue>(base::strf("couldn't read an NVIDIA setting (%d)", got.status));
-  return {{setting.get(kCurrentValueAt), true, setting.get(kIsCurrentPredefinedAt) != 0}, {}};
+  nvValue v;
+  v.value = setting.get(kCurrentValueAt);
+  v.found = true;
+  v.predefined = setting.get(kIsCurrentPredefinedAt) != 0;
+  v.inherited = setting.get(kLocationAt) != kNvCurrentProfileLocation;
+  return {v, {}};
 }
 
 base::Error nvSet(void* session, void* profile, uint32_t id, uint32_t value) {

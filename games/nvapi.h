@@ -25,6 +25,9 @@ inline constexpr uint32_t kNvDestroySession = 0xDAD9CFF8;
 inline constexpr uint32_t kNvFindProfileByName = 0x7E4A9A0B;
 
 inline constexpr int32_t kNvSettingNotFound = -160;
+// NVDRS_SETTING's location of the value read: the profile asked for itself holds it; any
+// other location (the global, base or default profile) means the profile only inherits it.
+inline constexpr uint32_t kNvCurrentProfileLocation = 0;
 
 // Where the driver messages send the user.
 inline constexpr const char* kNvidiaSite = "www.nvidia.com";
@@ -82,10 +85,12 @@ struct nvValue {
   uint32_t value = 0;
   bool found = false;       // the setting has a value for the profile
   bool predefined = false;  // and it is the driver's own default, not one set on the profile
+  bool inherited = false;   // and it comes from another profile (the base one), not this one
 
-  // Whether a restore should write the value back: a driver default is restored by resetting
-  // the setting, so that the profile keeps following the driver's default.
-  bool setOnProfile() const { return found && !predefined; }
+  // Whether a restore should write the value back: a driver default or an inherited value is
+  // restored by resetting the setting, so that the profile keeps following the default or
+  // the profile it inherits from.
+  bool setOnProfile() const { return found && !predefined && !inherited; }
 };
 base::Result<nvValue> nvGet(void* session, void* profile, uint32_t id);
 base::Error nvSet(void* session, void* profile, uint32_t id, uint32_t value);

@@ -57,16 +57,16 @@ base::Error nvSetPstate(bool on) {
     return {};
   }
   const std::vector<std::string> keys = nvDisplayKeys();
-  if (!tweaks::hasBackup(kPstateBackup) && !keys.empty()) {
+  // Without an adapter key there is nothing the driver would read at its next start.
+  if (keys.empty()) return base::Error(kNoAdapterKey);
+  if (!tweaks::hasBackup(kPstateBackup)) {
     tweaks::TweakBackup backup;
     for (const std::string& key : keys) {
       base::Result<tweaks::SavedValue> before = tweaks::readSaved("HKLM", key, kPstateName);
       if (!before.ok()) return before.error;
       backup.Values.push_back(before.value);
     }
-    base::Error saved = tweaks::changeBackups(
-        [&](tweaks::BackupMap& store) { store.emplace(kPstateBackup, backup); });
-    if (saved) return saved;
+    if (base::Error saved = tweaks::addBackup(kPstateBackup, backup)) return saved;
   }
   for (const std::string& key : keys)
     if (base::Error e = tweaks::writeChange(tweaks::dw("HKLM", key, kPstateName, 1))) return e;

@@ -13,6 +13,9 @@ namespace games {
 inline constexpr const char* kDisplayClass =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
 inline constexpr const char* kPstateBackup = "nv:pstate";
+inline constexpr const char* kNoAdapterKey =
+    "couldn't find the NVIDIA card's driver settings in the registry, so the GPU clocks weren't "
+    "changed";
 
 // The paths (under HKLM) of the NVIDIA adapter keys, in enumeration order.
 std::vector<std::string> nvDisplayKeys();

@@ -20,6 +20,21 @@ bool inCapRange(int fps) {
   return fps >= 20 && fps <= 1000;
 }
 
+// The value the program last wrote for a row, kept in the row's backup so that a change made
+// outside the program shows, and "Apply again" can write the same value (the user's cap).
+constexpr const char* kAppliedExtra = "applied";
+
+std::optional<uint32_t> appliedValue(const std::optional<tweaks::TweakBackup>& backup) {
+  if (!backup) return std::nullopt;
+  auto it = backup->Extra.find(kAppliedExtra);
+  if (it == backup->Extra.end() || it->second.empty() || it->second.size() > 10 ||
+      it->second.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const unsigned long long value = std::strtoull(it->second.c_str(), nullptr, 10);
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
 tweaks::TweakBackup rowBackup(const nvSetting& row, const nvValue& before) {
   tweaks::SavedValue saved;
   saved.Root = "NVDRS";
@@ -54,6 +69,7 @@ void to_json(base::Json& j, const nvStatus& s) {
   j["changed"] = s.Changed;
   j["fpsCap"] = s.FPSCap;
   j["drifted"] = s.Drifted;
+  j["appliedCap"] = s.AppliedCap;
 }
 
 std::vector<nvSetting> nvSettings() {
@@ -138,9 +154,16 @@ nvStatus nvStatusNow() {
     } else {
       row.On = held && now.value.value == row.Value;
     }
-    row.Changed = tweaks::hasBackup(backupKey(row));
+    const std::optional<tweaks::TweakBackup> backup = tweaks::findBackup(backupKey(row));
+    row.Changed = backup.has_value();
     status.Changed = status.Changed || row.Changed;
-    if (row.Changed && !row.On && now.ok()) status.Drifted->push_back(row.Key);
+    if (!row.Changed || !now.ok()) continue;
+    // Changed outside the program: the driver holds something other than what was applied.
+    // A backup from before the applied value was kept compares with the row's on state.
+    const std::optional<uint32_t> applied = appliedValue(backup);
+    if (applied ? !held || now.value.value != *applied : !row.On)
+      status.Drifted->push_back(row.Key);
+    if (row.Key == kFpsCapKey && applied) status.AppliedCap = static_cast<int>(*applied);
   }
   status.Changed = status.Changed || tweaks::hasBackup(kPstateBackup);
   return status;
@@ -163,6 +186,7 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
   // then the driver may still hold the program's values, and the backup is all that is left
   // of the user's own.
   std::vector<std::string> restored;
+  std::map<std::string, uint32_t> written;  // backup key → the value the driver accepted
   for (const nvSetting& row : nvSettings()) {
     const std::string key = backupKey(row);
     const std::optional<tweaks::TweakBackup> backup = tweaks::findBackup(key);
@@ -182,23 +206,27 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
         first = before.error;
         continue;
       }
-      const tweaks::TweakBackup entry = rowBackup(row, before.value);
-      base::Error saved =
-          tweaks::changeBackups([&](tweaks::BackupMap& store) { store.emplace(key, entry); });
+      base::Error saved = tweaks::addBackup(key, rowBackup(row, before.value));
       if (saved)
         return {nvStatusNow(),
                 base::Error("couldn't save a backup, nothing changed: " + saved.message())};
     }
     if (row.Key == kFpsCapKey && !inCapRange(fps)) continue;
     const uint32_t value = row.Key == kFpsCapKey ? static_cast<uint32_t>(fps) : row.Value;
-    remember(nvSet(s.session(), s.profile(), row.ID, value));
+    base::Error e = nvSet(s.session(), s.profile(), row.ID, value);
+    remember(e);
+    if (!e) written[key] = value;
   }
 
   const base::Error driverSaved = nvSave(s.session());
   remember(driverSaved);
-  if (!driverSaved && !restored.empty()) {
+  if (!driverSaved && (!restored.empty() || !written.empty())) {
     tweaks::changeBackups([&](tweaks::BackupMap& store) {
       for (const std::string& key : restored) store.erase(key);
+      for (const auto& [key, value] : written) {
+        auto it = store.find(key);
+        if (it != store.end()) it->second.Extra[kAppliedExtra] = std::to_string(value);
+      }
     });
   }
   remember(nvSetPstate(ticked("pstate")));
@@ -208,11 +236,13 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
 }
 
 base::Result<nvStatus> nvRestoreAll() {
-  if (tweaks::hasBackup(kTextureBackup)) {
-    base::Result<fnTexStatus> texture = fnTexRestore();
-    if (!texture.ok()) return {nvStatusNow(), texture.error};
-  }
-  return nvApply({}, 0);
+  // The textures go first; when they cannot be put back (a driver without the Fortnite
+  // profile), only their backup stays and every other setting is still restored.
+  base::Error textures;
+  if (tweaks::hasBackup(kTextureBackup)) textures = fnTexRestore().error;
+  base::Result<nvStatus> done = nvApply({}, 0);
+  if (textures) done.error = textures;
+  return done;
 }
 
 }  // namespace games

@@ -35,9 +35,13 @@ struct nvStatus {
   bool Pstate = false;
   bool Changed = false;
   int FPSCap = 0;
-  // Rows with a backup whose applied value the driver no longer holds, as after a driver
-  // update reset the profile. Null when the driver could not be read.
+  // Rows with a backup whose value in the driver differs from what the program applied: a
+  // driver update, the driver's own panel or a refused write changed it. Null when the driver
+  // could not be read.
   std::optional<std::vector<std::string>> Drifted;
+  // The cap the program last applied while its row has a backup, else 0: what "Apply again"
+  // writes back.
+  int AppliedCap = 0;
 };
 void to_json(base::Json& j, const nvStatus& s);
 

@@ -111,8 +111,7 @@ base::Result<fnTexStatus> fnTexApply(const std::string& level) {
       if (!before.ok()) return {fnTexState(), before.error};
       backup.Values.push_back(savedSetting(id, before.value));
     }
-    base::Error saved = tweaks::changeBackups(
-        [&](tweaks::BackupMap& store) { store.emplace(kTextureBackup, backup); });
+    base::Error saved = tweaks::addBackup(kTextureBackup, backup);
     if (saved)
       return {fnTexState(),
               base::Error("couldn't save a backup, nothing changed: " + saved.message())};

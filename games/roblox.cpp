@@ -13,6 +13,7 @@
 #include "core/datadir.h"
 #include "core/state_access.h"
 #include "games/user_file.h"
+#include "tweaks/base64.h"
 
 namespace games {
 
@@ -71,23 +72,50 @@ std::string withFlags(const std::optional<std::string>& text, const base::Json& 
 
 struct loadedBackup {
   robloxBackup map;
-  base::Error error;  // the file exists but does not decode as a backup
+  base::Error unreadable;  // the file exists but could not be read
+  base::Error error;       // it was read but does not decode as a backup
 };
+
+// An original is kept exactly: as text when it is UTF-8, otherwise as its bytes in Base64
+// ({"base64": "…"}), since a JSON text cannot carry other bytes unchanged.
+base::Json storedText(const std::string& bytes) {
+  if (base::utf16Strict(bytes)) return bytes;
+  base::Json bytesOnly = base::Json::object();
+  bytesOnly["base64"] = tweaks::base64Encode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return bytesOnly;
+}
+
+std::optional<std::string> textOf(const base::Json& stored) {
+  if (stored.is_string()) return stored.get<std::string>();
+  if (!stored.is_object() || !stored.contains("base64") || !stored["base64"].is_string())
+    return std::nullopt;
+  auto bytes = tweaks::base64Decode(stored["base64"].get<std::string>());
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
 
 loadedBackup readRobloxBackup() {
   loadedBackup out;
-  auto text = core::readStateFile(robloxBackupPath());
-  if (text.error) return out;
+  core::stateText text = core::readStateFile(robloxBackupPath());
+  if (text.missing) return out;
+  if (text.error) {
+    out.unreadable = base::Error("couldn't read Roblox's backup: " + text.error.message());
+    return out;
+  }
   auto decoded = base::decode(text.text);
   if (!decoded.ok() || !decoded.value.is_object()) {
     out.error = decoded.ok() ? base::Error("expected an object") : decoded.error;
     return out;
   }
   for (auto it = decoded.value.begin(); it != decoded.value.end(); ++it) {
-    if (it.value().is_string())
-      out.map[it.key()] = it.value().get<std::string>();
-    else if (it.value().is_null())
+    if (it.value().is_null()) {
       out.map[it.key()] = std::nullopt;
+    } else if (std::optional<std::string> original = textOf(it.value())) {
+      out.map[it.key()] = std::move(original);
+    } else {
+      out.error = base::Error("an original of " + it.key() + " is not readable");
+      return out;
+    }
   }
   return out;
 }
@@ -96,11 +124,19 @@ base::Error saveRobloxBackup(const robloxBackup& map) {
   base::Json json = base::Json::object();
   for (const auto& [path, text] : map) {
     if (text)
-      json[path] = *text;
+      json[path] = storedText(*text);
     else
       json[path] = nullptr;
   }
   return core::writeStateFile(robloxBackupPath(), base::encodeFile(json));
+}
+
+// The backup as it now stands: saved, or removed once it records nothing.
+void keepBackup(const robloxBackup& map) {
+  if (map.empty())
+    DeleteFileW(base::utf16(robloxBackupPath()).c_str());
+  else
+    saveRobloxBackup(map);
 }
 
 }  // namespace
@@ -138,41 +174,72 @@ base::Error applyRoblox(const std::string& level) {
   const std::vector<std::string> files = robloxFlagFiles();
   if (files.empty()) return base::Error(kNotInstalled);
   loadedBackup backup = readRobloxBackup();
+  // A backup that exists but cannot be read still holds the originals: nothing is written
+  // until it can be.
+  if (backup.unreadable) return backup.unreadable;
   // A backup that no longer decodes is the only record of the original flags: it is kept
   // aside rather than written over.
   if (backup.error) base::keepAside(robloxBackupPath());
 
-  std::vector<std::optional<std::string>> texts;
-  bool added = false;
+  struct flagFile {
+    std::string path;
+    std::optional<std::string> text;
+    bool fresh = false;  // its original was recorded by this apply
+  };
+  std::vector<flagFile> targets;
+  base::Error first;
   for (const std::string& file : files) {
-    auto read = base::readFile(file);
-    texts.push_back(read.ok() ? std::optional<std::string>(std::move(read.value)) : std::nullopt);
-    if (!backup.map.count(file)) {
-      backup.map[file] = texts.back();
-      added = true;
+    // Only a file that is not there counts as absent: one that cannot be read, or a link
+    // in its place, is left exactly as it is.
+    auto read = base::readFileItself(file);
+    if (!read.ok()) {
+      if (!first) first = read.error;
+      continue;
     }
+    flagFile target{file, std::nullopt, false};
+    if (!read.value.missing) target.text = std::move(read.value.data);
+    if (!backup.map.count(file)) {
+      backup.map[file] = target.text;
+      target.fresh = true;
+    }
+    targets.push_back(std::move(target));
   }
+  if (targets.empty()) return first;
   // The originals are saved before any flag file is touched, so a failure here changes
   // nothing.
-  if (added || !base::pathExists(robloxBackupPath()))
+  const bool fresh =
+      std::any_of(targets.begin(), targets.end(), [](const flagFile& t) { return t.fresh; });
+  if (fresh || !base::pathExists(robloxBackupPath()))
     if (base::Error e = saveRobloxBackup(backup.map))
       return base::Error("couldn't back up Roblox's settings, so nothing was changed: " +
                          e.message());
 
   const base::Json flags = flagsFor(level);
-  base::Error first;
-  for (size_t i = 0; i < files.size(); ++i) {
-    base::makeDirs(base::dirOf(files[i]));
-    base::Error e = replaceUserFile(files[i], withFlags(texts[i], flags));
-    if (e && !first) first = e;
+  bool dropped = false;
+  size_t written = 0;
+  for (const flagFile& target : targets) {
+    base::makeDirs(base::dirOf(target.path));
+    base::Error e = base::writeFileAtomic(target.path, withFlags(target.text, flags), kUserFile);
+    if (!e) {
+      ++written;
+      continue;
+    }
+    if (!first) first = e;
+    // A file that was never changed has nothing to restore.
+    if (target.fresh) {
+      backup.map.erase(target.path);
+      dropped = true;
+    }
   }
-  core::logActivity("Potato graphics", "Applied to Roblox");
+  if (dropped) keepBackup(backup.map);
+  if (written) core::logActivity("Potato graphics", "Applied to Roblox");
   return first;
 }
 
 base::Error restoreRoblox() {
   if (!base::pathExists(robloxBackupPath())) return {};
   loadedBackup backup = readRobloxBackup();
+  if (backup.unreadable) return backup.unreadable;
   if (backup.error) return base::Error("couldn't read Roblox's backup: " + backup.error.message());
   base::Error first;
   for (const auto& [path, text] : backup.map) {
@@ -182,7 +249,7 @@ base::Error restoreRoblox() {
       if (!DeleteFileW(base::utf16(path).c_str()) && base::pathExists(path)) e = base::lastError();
     } else if (base::isDir(base::dirOf(path))) {
       // A version folder that Roblox has removed since is left gone.
-      e = replaceUserFile(path, *text);
+      e = base::writeFileAtomic(path, *text, kUserFile);
     }
     if (e && !first) first = e;
   }

@@ -113,6 +113,15 @@ base::Error changeBackups(const std::function<void(BackupMap&)>& change) {
   return saveLocked();
 }
 
+base::Error addBackup(const std::string& key, const TweakBackup& entry) {
+  std::lock_guard guard(storeGuard);
+  if (!store().emplace(key, entry).second) return {};
+  stampOrders(store());
+  base::Error saved = saveLocked();
+  if (saved) store().erase(key);
+  return saved;
+}
+
 void clearBackups() {
   std::lock_guard guard(storeGuard);
   store().clear();

@@ -48,6 +48,9 @@ BackupMap backupsSnapshot();
 // The change stays in memory when the save fails; the next successful save writes it.
 base::Error changeBackups(const std::function<void(BackupMap&)>& change);
 
+// Adds an entry (never replacing one under the same key) and saves the store. When the save
+// fails the entry is taken out again, so that nothing shows a backup of a change never made.
+base::Error addBackup(const std::string& key, const TweakBackup& entry);
 // Empties the store in memory, without saving (for a fresh start in tests).
 void clearBackups();
 

@@ -32,13 +32,12 @@ function takeNvStatus(status, fresh) {
   markTuned(status);
   if (!status || !fresh) return;
   const settings = listOf(status.settings);
-  const drifted = listOf(status.drifted);
   const firstUse = status.found && !settings.some((s) => s.on);
   nvPage.wanted = {};
   for (const s of settings) {
     if (!status.found) nvPage.wanted[s.key] = false;
     else if (firstUse) nvPage.wanted[s.key] = s.key !== 'fpscap';
-    else nvPage.wanted[s.key] = !!s.on || drifted.includes(s.key);
+    else nvPage.wanted[s.key] = !!s.on;
   }
   nvPage.wanted.pstate = !!status.pstate;
   if (status.fpsCap) nvPage.cap = status.fpsCap;
@@ -65,6 +64,9 @@ function drawNvidia() {
   const rows = nvTuningRows(status).map((s) => nvRow(s, drifted.includes(s.key)));
   const cap = listOf(status.settings).find((s) => s.key === 'fpscap');
   const buttons = el('div', 'nv-buttons');
+  if (drifted.length) {
+    buttons.append(bindAction(button('Apply again'), 'nvApply', applyNvidiaAgain));
+  }
   if (status.changed) {
     buttons.append(bindAction(button('Restore my original settings'), 'nvRestore', restoreNvidia));
   }
@@ -92,8 +94,14 @@ function nvRow(s, drifted) {
     el('div', 'nv-text',
       el('div', 'card-title', s.name, el('span', 'tag accent', s.set)),
       el('p', 'card-desc', s.on ? el('strong', 'nv-now', 'Set now') : null, s.on ? ' ' : null, s.desc),
-      drifted ? el('p', 'nv-drift', 'Reset by a driver update — Apply again') : null),
+      driftNote(drifted)),
     nvCheck(s.key, s.name));
+}
+
+// A row whose value in the driver is no longer what Tessarune applied: the driver's own panel,
+// a driver update or a refused write may have changed it, so the note does not guess which.
+function driftNote(drifted) {
+  return drifted ? el('p', 'nv-drift', 'Changed outside Tessarune') : null;
 }
 
 function capLabel() {
@@ -121,10 +129,12 @@ function capRow(s) {
     picker.hidden = !box.checked;
     sub.textContent = capLabel();
   });
+  const drifted = listOf(nvPage.status && nvPage.status.drifted).includes(s.key);
   return el('div', 'nv-row' + (s.on ? ' on' : ''),
     el('div', 'nv-text',
       el('div', 'card-title', s.name, sub),
       el('p', 'card-desc', s.on ? el('strong', 'nv-now', 'Set now') : null, s.on ? ' ' : null, s.desc),
+      driftNote(drifted),
       picker),
     box);
 }
@@ -155,16 +165,34 @@ async function nvAfterFailure(err) {
 
 async function applyNvidia() {
   const ticks = { ...nvPage.wanted };
-  const fps = ticks.fpscap ? nvPage.cap : 0;
+  await sendNvApply(ticks, ticks.fpscap ? nvPage.cap : 0, false,
+    ticks.pstate ? 'NVIDIA settings applied. Restart your PC for the clock change' : 'NVIDIA settings applied');
+}
+
+// "Apply again": the rows changed outside Tessarune get the values applied before (the cap the
+// user chose, not the page's default); every other row stays as the driver holds it now, so
+// nothing the user has ticked or unticked without applying goes with it.
+async function applyNvidiaAgain() {
+  const status = nvPage.status;
+  const drifted = listOf(status.drifted);
+  const ticks = { pstate: !!status.pstate };
+  for (const s of listOf(status.settings)) ticks[s.key] = !!s.on || drifted.includes(s.key);
+  const fps = !ticks.fpscap ? 0
+    : drifted.includes('fpscap') ? (status.appliedCap || nvPage.cap) : (status.fpsCap || nvPage.cap);
+  await sendNvApply(ticks, fps, true, 'NVIDIA settings applied');
+}
+
+// Calls nvApply and redraws from its answer; fresh: the ticks then follow what the driver holds.
+async function sendNvApply(ticks, fps, fresh, done) {
   try {
     nvPage.status = await call('nvApply', ticks, fps);
   } catch (err) {
     await nvAfterFailure(err);
     return;
   }
-  takeNvStatus(nvPage.status, false);
+  takeNvStatus(nvPage.status, fresh);
   drawNvidia();
-  toast(ticks.pstate ? 'NVIDIA settings applied. Restart your PC for the clock change' : 'NVIDIA settings applied');
+  toast(done);
 }
 
 async function restoreNvidia() {

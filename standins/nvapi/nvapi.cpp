@@ -10,7 +10,9 @@
 //    "missing": ["0x577DD202"]}
 //
 // "settings" are the values the profile holds, "predefined" the driver's shipped values that
-// a profile falls back to (a setting in neither reads as NVAPI_SETTING_NOT_FOUND). Each "fail"
+// a profile falls back to; an application profile with neither inherits the base profile's
+// (read with the base profile's location), and a setting found nowhere reads as
+// NVAPI_SETTING_NOT_FOUND. Each "fail"
 // entry names an operation (load, initialize, createSession, loadSettings, baseProfile, get,
 // set, reset, save, find), optionally one setting id after ":" and a status after "="
 // (NVAPI_ERROR otherwise); "load" makes the library refuse to load at all. "missing" lists
@@ -295,15 +297,21 @@ NvStatus getSetting(void* session, void* profile, NvU32 id, NvdrsSetting* settin
   if (!setting) return NVAPI_INVALID_ARGUMENT;
   if (setting->version != kSettingVersion1) return NVAPI_INCOMPATIBLE_STRUCT_VERSION;
   if (NvStatus failing = ready(loadState(), "get", id)) return failing;
-  const Json& p = profileJson(s, *name);
   const std::string key = hexId(id);
+  // A profile that neither holds the setting nor has a predefined value for it inherits the
+  // base profile's, as every application profile does.
+  std::string from = *name;
+  if (from != kBaseProfile && !profileJson(s, from)["settings"].contains(key) &&
+      !profileJson(s, from)["predefined"].contains(key))
+    from = kBaseProfile;
+  const Json& p = profileJson(s, from);
   const bool held = p["settings"].contains(key);
   const bool predefined = p["predefined"].contains(key);
   if (!held && !predefined) return NVAPI_SETTING_NOT_FOUND;
   std::memset(reinterpret_cast<uint8_t*>(setting) + 4, 0, sizeof(NvdrsSetting) - 4);
   setting->settingId = id;
   setting->settingType = 0;
-  setting->settingLocation = *name == kBaseProfile ? kBaseProfileLocation : kCurrentProfileLocation;
+  setting->settingLocation = from == *name ? kCurrentProfileLocation : kBaseProfileLocation;
   setting->isPredefinedValid = predefined ? 1 : 0;
   if (predefined) setting->u32PredefinedValue = p["predefined"][key].get<NvU32>();
   setting->u32CurrentValue = held ? p["settings"][key].get<NvU32>() : setting->u32PredefinedValue;

@@ -50,7 +50,7 @@ TEST_F(NvLoading, EachLoadFailureHasItsMessageAndIsTriedAgainInFull) {
   EXPECT_EQ(
       json.rfind("{\"found\":false,\"error\":\"" + none + "\",\"gpu\":\"\",\"settings\":[", 0), 0u)
       << json;
-  EXPECT_NE(json.find("\"drifted\":null}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"drifted\":null,\"appliedCap\":0}"), std::string::npos) << json;
   EXPECT_FALSE(status.Drifted.has_value());
 
   ASSERT_TRUE(copyOver(nvtest::buildFile("nvapi-noexport.dll"), library));

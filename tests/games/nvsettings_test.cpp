@@ -88,8 +88,10 @@ TEST_F(NvSettings, StatusReadsEveryRowTheCapAndTheCard) {
             "for your monitor before showing a frame. Lower input delay; you may see some "
             "tearing.\",\"set\":\"Off\",\"on\":false,\"changed\":false}");
   const std::string json = base::encode(base::Json(status));
-  EXPECT_NE(json.find("],\"pstate\":false,\"changed\":false,\"fpsCap\":141,\"drifted\":[]}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find(
+          "],\"pstate\":false,\"changed\":false,\"fpsCap\":141,\"drifted\":[],\"appliedCap\":0}"),
+      std::string::npos)
       << json;
   EXPECT_EQ(nvtest::openSessions(), 0);
 }
@@ -244,6 +246,38 @@ TEST_F(NvSettings, ABackupThatCannotBeSavedChangesNothing) {
   EXPECT_EQ(driver.held()[settingKey(kPower)], 0u);
   EXPECT_FALSE(pstateValue(kNvidiaKey).Existed);
   EXPECT_EQ(nvtest::openSessions(), 0);
+  // Nor does anything show a backup of the change never made.
+  EXPECT_FALSE(applied.value.Changed || row(applied.value, "power").Changed);
+  EXPECT_FALSE(tweaks::hasBackup("nv:power"));
+  EXPECT_TRUE(nvSetPstate(true));
+  EXPECT_FALSE(tweaks::hasBackup(kPstateBackup));
+  EXPECT_FALSE(pstateValue(kNvidiaKey).Existed);
+}
+
+TEST_F(NvSettings, TheClockSwitchWithoutAnNvidiaAdapterKeyIsAnError) {
+  nvtest::removeAdapters();
+  base::Result<nvStatus> applied = nvApply({{"pstate", true}}, 0);
+  EXPECT_EQ(applied.error.message(), kNoAdapterKey);
+  EXPECT_FALSE(tweaks::hasBackup(kPstateBackup));
+  EXPECT_FALSE(applied.value.Pstate);
+}
+
+TEST_F(NvSettings, ARowChangedOutsideTheProgramIsNotedWithTheValueApplied) {
+  ASSERT_TRUE(nvApply(allTicked(true, false), 100).ok());
+  nvStatus now = nvStatusNow();
+  EXPECT_EQ(now.Drifted, std::vector<std::string>{});
+  EXPECT_EQ(now.AppliedCap, 100);
+  // In the driver's own panel: power back to adaptive, the cap down to 60.
+  driver.hold(kPower, 0);
+  driver.hold(kCap, 60);
+  now = nvStatusNow();
+  EXPECT_EQ(now.Drifted, (std::vector<std::string>{"power", "fpscap"}));
+  EXPECT_TRUE(row(now, "fpscap").On);
+  EXPECT_EQ(now.FPSCap, 60);
+  EXPECT_EQ(now.AppliedCap, 100);
+  const std::string json = base::encode(base::Json(now));
+  EXPECT_NE(json.find(R"("drifted":["power","fpscap"],"appliedCap":100)"), std::string::npos)
+      << json;
 }
 
 TEST_F(NvSettings, TheClockSwitchCoversEveryNvidiaAdapterAndPutsEachValueBack) {

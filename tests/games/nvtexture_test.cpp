@@ -94,6 +94,34 @@ TEST_F(NvTexture, ADriverWithoutAFortniteProfileSaysSo) {
   EXPECT_EQ(nvtest::openSessions(), 0);
 }
 
+TEST_F(NvTexture, AValueTheProfileOnlyInheritsIsResetNotPinned) {
+  driver.hold(kBias, 16);  // the user's global choice, which Fortnite's profile inherits
+  ASSERT_TRUE(fnTexApply("flat").ok());
+  EXPECT_EQ(driver.held("Fortnite")[settingKey(kBias)], 120u);
+  ASSERT_TRUE(fnTexRestore().ok());
+  EXPECT_FALSE(driver.held("Fortnite").contains(settingKey(kBias)));
+  // The profile follows the global choice again when it changes.
+  driver.hold(kBias, 8);
+  EXPECT_EQ(fnTexState().Level, "custom");
+  driver.hold(kBias, 24);
+  EXPECT_EQ(fnTexState().Level, "blurry");
+}
+
+TEST_F(NvTexture, WithoutTheFortniteProfileTheOtherNvidiaSettingsAreStillRestored) {
+  ASSERT_TRUE(fnTexApply("blurry").ok());
+  ASSERT_TRUE(nvApply({{"power", true}}, 0).ok());
+  base::Json state = driver.read();
+  state["profiles"].erase("Fortnite");
+  driver.write(state);
+  base::Result<nvStatus> all = nvRestoreAll();
+  EXPECT_EQ(all.error.message(),
+            "the NVIDIA driver has no Fortnite profile. Update your driver from www.nvidia.com");
+  EXPECT_FALSE(tweaks::hasBackup("nv:power"));
+  EXPECT_FALSE(driver.held().contains(settingKey(0x1057EB71)));
+  EXPECT_TRUE(tweaks::hasBackup(kTextureBackup));
+  EXPECT_FALSE(all.value.Changed);
+}
+
 TEST_F(NvTexture, RestoreWithoutABackupNeedsNoDriverAndAFailureKeepsTheBackup) {
   driver.fail({"createSession"});
   EXPECT_TRUE(fnTexRestore().ok());
@@ -103,7 +131,8 @@ TEST_F(NvTexture, RestoreWithoutABackupNeedsNoDriverAndAFailureKeepsTheBackup) {
   driver.fail({"save"});
   EXPECT_EQ(fnTexRestore().error.message(), "the NVIDIA driver didn't save the settings (-1)");
   EXPECT_TRUE(tweaks::hasBackup(kTextureBackup));
-  // The NVIDIA restore puts the textures back first, and stops when they cannot be.
+  // The NVIDIA restore puts the textures back first; when they cannot be, it goes on with the
+  // rest (whose save the driver refuses here too).
   EXPECT_FALSE(nvApply({{"power", true}}, 0).ok());  // backed up, but the save is refused
   base::Result<nvStatus> all = nvRestoreAll();
   EXPECT_EQ(all.error.message(), "the NVIDIA driver didn't save the settings (-1)");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/files.h"
+#include "base/handle.h"
 #include "base/json.h"
 #include "base/utf.h"
 #include "core/activity.h"
@@ -21,6 +22,7 @@
 #include "games/user_file.h"
 #include "tests/games/file_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/links.h"
 #include "tests/support/sleepers.h"
 #include "tweaks/backups.h"
 #include "tweaks/tweak_list.h"
@@ -170,11 +172,139 @@ TEST_F(Potato, RobloxWithoutThePlayerOrWithABrokenBackup) {
   // file changes.
   ASSERT_FALSE(restoreRoblox());
   testsupport::writeText(flagFile(perUser() + "version-aaa"), kUserFlags);
+  // A folder where roblox.json goes is a backup that cannot be read: nothing is written.
   base::makeDirs(robloxBackupPath());
-  EXPECT_EQ(applyRoblox("potato").message().rfind(
-                "couldn't back up Roblox's settings, so nothing was changed: ", 0),
-            0u);
+  EXPECT_EQ(applyRoblox("potato").message().rfind("couldn't read Roblox's backup: ", 0), 0u);
   EXPECT_EQ(readBytes(flagFile(perUser() + "version-aaa")), kUserFlags);
+}
+
+TEST_F(Potato, ARobloxFileThatCannotBeReadIsLeftAsItIs) {
+  testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+  testsupport::writeText(perMachine() + "version-ccc\\RobloxPlayerBeta.exe", "MZ");
+  const std::string locked = flagFile(perUser() + "version-aaa");
+  testsupport::writeText(locked, kUserFlags);
+  {
+    // Another program holds the file and shares nothing.
+    base::UniqueHandle held(CreateFileW(base::utf16(locked).c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(applyRoblox("potato"));
+  }
+  EXPECT_EQ(readBytes(locked), kUserFlags);
+  EXPECT_EQ(loadRobloxBackup(),
+            (robloxBackup{{flagFile(perMachine() + "version-ccc"), std::nullopt}}));
+  ASSERT_FALSE(restoreRoblox());
+  EXPECT_EQ(readBytes(locked), kUserFlags);
+}
+
+TEST_F(Potato, RobloxOriginalsComeBackByteForByte) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } originals[] = {
+      {"UTF-16 from Notepad", testfiles::utf16le("{\r\n  \"FFlagMine\": true\r\n}\r\n")},
+      {"Latin-1", "{\"Name\": \"Jos\xE9\"}"},
+      {"UTF-8", "{\"Name\": \"Jos\xC3\xA9\"}\r\n"},
+  };
+  for (const auto& original : originals) {
+    SCOPED_TRACE(original.name);
+    testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+    const std::string file = flagFile(perUser() + "version-aaa");
+    testsupport::writeText(file, original.bytes);
+    ASSERT_FALSE(applyRoblox("potato"));
+    EXPECT_NE(readBytes(file), original.bytes);
+    ASSERT_FALSE(restoreRoblox());
+    EXPECT_EQ(readBytes(file), original.bytes);
+  }
+}
+
+TEST_F(Potato, ARobloxBackupThatCannotBeReadStopsTheRestore) {
+  testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+  const std::string file = flagFile(perUser() + "version-aaa");
+  testsupport::writeText(file, kUserFlags);
+  ASSERT_FALSE(applyRoblox("potato"));
+  const std::string applied = readBytes(file);
+  {
+    base::UniqueHandle held(CreateFileW(base::utf16(robloxBackupPath()).c_str(), GENERIC_READ, 0,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(restoreRoblox());
+    // Nor does an apply write over the originals it cannot read.
+    EXPECT_TRUE(applyRoblox("clear"));
+  }
+  EXPECT_EQ(readBytes(file), applied);
+  EXPECT_FALSE(logged("Restored Roblox's original settings"));
+  ASSERT_FALSE(restoreRoblox());
+  EXPECT_EQ(readBytes(file), kUserFlags);
+}
+
+TEST_F(Potato, ReadOnlyFilesAreWrittenAndStayReadOnly) {
+  testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+  const std::string flags = flagFile(perUser() + "version-aaa");
+  testsupport::writeText(flags, kUserFlags);
+  testsupport::writeText(mcOptionsPath(), "ao:true\n");
+  for (const std::string& file : {flags, mcOptionsPath()}) setReadOnly(file, true);
+
+  ASSERT_FALSE(applyRoblox("potato"));
+  ASSERT_FALSE(applyMinecraft("potato"));
+  EXPECT_EQ(readBytes(flags), kPotatoFlagsWithUserSetting);
+  EXPECT_EQ(readBytes(mcOptionsPath()), "ao:false\n");
+  ASSERT_FALSE(restoreRoblox());
+  ASSERT_FALSE(restoreMinecraft());
+  EXPECT_EQ(readBytes(flags), kUserFlags);
+  EXPECT_EQ(readBytes(mcOptionsPath()), "ao:true\n");
+  for (const std::string& file : {flags, mcOptionsPath()}) {
+    EXPECT_TRUE(isReadOnly(file)) << file;
+    setReadOnly(file, false);
+  }
+}
+
+TEST_F(Potato, AWriteThatFailsTakesItsFreshBackupAway) {
+  testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+  const std::string flags = flagFile(perUser() + "version-aaa");
+  testsupport::writeText(flags, kUserFlags);
+  testsupport::writeText(mcOptionsPath(), "ao:true\n");
+  {
+    // Readers are let in, but nothing can replace the files.
+    base::UniqueHandle heldFlags(CreateFileW(base::utf16(flags).c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    base::UniqueHandle heldOptions(CreateFileW(base::utf16(mcOptionsPath()).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                               nullptr));
+    EXPECT_TRUE(applyRoblox("potato"));
+    EXPECT_TRUE(applyMinecraft("potato"));
+  }
+  EXPECT_EQ(readBytes(flags), kUserFlags);
+  EXPECT_EQ(readBytes(mcOptionsPath()), "ao:true\n");
+  EXPECT_EQ(idsAndStates(potatoStatus()).substr(0, 36), "fortnite:--- roblox:i-- minecraft:i-");
+  EXPECT_FALSE(logged("Applied to Roblox"));
+}
+
+TEST_F(Potato, ASettingsFileThatIsALinkIsRefusedBeforeAnyBackup) {
+  testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
+  // Wine shows a Linux link as one only when it leads to a folder, so the links here do.
+  const std::string secret = root() + "\\Secret";
+  testsupport::writeText(secret + "\\keep.txt", "not a settings file");
+  const struct {
+    std::string game;
+    std::string file;
+    std::string backup;
+  } cases[] = {
+      {"roblox", flagFile(perUser() + "version-aaa"), robloxBackupPath()},
+      {"minecraft", mcOptionsPath(), mcBackupPath()},
+      {"fortnite", fnConfigPath(), fnBackupPath()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game);
+    base::makeDirs(base::dirOf(c.file));
+    testsupport::plantLink(c.file, secret);
+    auto done = potatoApply(c.game, "potato");
+    EXPECT_EQ(done.error, base::linkRefused(c.file));
+    EXPECT_FALSE(base::pathExists(c.backup));
+    testsupport::removeLink(c.file);
+  }
+  EXPECT_EQ(readBytes(secret + "\\keep.txt"), "not a settings file");
+  base::removeTree(secret);
 }
 
 const std::string kOptions =
