@@ -50,6 +50,14 @@ function call(action, ...args) {
   });
 }
 
+// Some actions answer what they left behind beside their error (the fresh low-spec list, for
+// one); the error carries it as .result.
+function failure(error, result) {
+  const err = new Error(error);
+  err.result = result;
+  return err;
+}
+
 window.__resolve = (id, result, error) => {
   const entry = bridge.pending.get(id);
   if (!entry) {
@@ -60,6 +68,6 @@ window.__resolve = (id, result, error) => {
   }
   bridge.pending.delete(id);
   clearTimeout(entry.timer);
-  if (error) entry.reject(new Error(error));
+  if (error) entry.reject(failure(error, result));
   else entry.resolve(result);
 };
