@@ -58,13 +58,12 @@ const state = {
 // Pages that load their data when they are opened register a loader here under their name.
 const pageLoaders = {};
 
-// Adds a loader to the page's own, for a part of a page that loads its data by itself.
-function alsoOnOpen(name, load) {
-  const before = pageLoaders[name];
-  pageLoaders[name] = before ? () => { before(); load(); } : load;
-}
+// Parts of a page that load their own data when it is opened, beside its loader, by page name.
+const pageParts = {};
 
-const restartIntro = 'Restart your PC so every change takes full effect.';
+function alsoOnOpen(name, load) {
+  (pageParts[name] = pageParts[name] || []).push(load);
+}
 
 function tweakById(id) {
   return state.tweaks.find((t) => t.id === id);

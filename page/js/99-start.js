@@ -78,6 +78,7 @@ function start() {
   initBoost();
   initPresets();
   initGames();
+  initBoostStops();
   initApps();
   initCleanup();
   initNvidia();
