@@ -65,6 +65,8 @@ function alsoOnOpen(name, load) {
   (pageParts[name] = pageParts[name] || []).push(load);
 }
 
+const restartIntro = 'Restart your PC so every change takes full effect.';
+
 function tweakById(id) {
   return state.tweaks.find((t) => t.id === id);
 }

@@ -75,6 +75,7 @@ function start() {
   initNav();
   initSearch();
   initOverview();
+  initChangedBack();
   initBoost();
   initPresets();
   initGames();
