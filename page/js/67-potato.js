@@ -186,7 +186,6 @@ function fortniteFile() {
   if (f.hasBackup) buttons.prepend(bindAction(button('Restore my settings'), 'fnRestore', restoreFortniteFile));
   box.append(el('div', 'fn-options', fps.row, resolution.row, view.row),
     performance.row, showFps.row, lock.row);
-  if (f.running) box.append(el('p', 'warn-line', runningWarnings.fortnite));
   box.append(buttons);
   return box;
 }
