@@ -23,6 +23,12 @@ struct boostService {
 };
 TESSARUNE_RECORD(boostService, id, label, desc, impact, tweak)
 
+// An entry of the table whose services are installed here, as the page lists it before a boost.
+struct unneededService : boostService {
+  bool running = false;  // at least one of its services (or a per-user instance) runs now
+};
+TESSARUNE_RECORD(unneededService, id, label, desc, impact, tweak, running)
+
 // One row of the "stopServices" result.
 struct serviceResult {
   std::string label;

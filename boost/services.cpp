@@ -141,12 +141,39 @@ std::vector<boostService> allBoostServices() {
   return withDerivedEntries(infos);
 }
 
-std::vector<boostService> listUnneededServices() {
-  std::vector<boostService> found;
+namespace {
+
+// Whether the service runs, or is on its way up or down; a service that cannot be opened or
+// queried does not run.
+bool serviceRuns(SC_HANDLE manager, const std::string& name) {
+  base::UniqueScHandle service(
+      OpenServiceW(manager, base::utf16(name).c_str(), SERVICE_QUERY_STATUS));
+  if (!service) return false;
+  const DWORD state = currentState(service.get());
+  return state != 0 && state != SERVICE_STOPPED;
+}
+
+bool entryRuns(SC_HANDLE manager, const boostService& entry,
+               const std::vector<std::string>& listed) {
+  for (const std::string& name : entry.Names)
+    for (const std::string& one : expandTemplate(name, listed))
+      if (serviceRuns(manager, one)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<unneededService> listUnneededServices() {
+  // Without the service manager every entry is listed as not running.
+  auto manager = openServiceManager();
+  const std::vector<std::string> listed =
+      manager.ok() ? listServiceNames(manager.value.get()) : std::vector<std::string>{};
+  std::vector<unneededService> found;
   for (boostService& s : allBoostServices())
     for (const std::string& n : s.Names)
       if (tweaks::keyExists("HKLM", std::string(tweaks::kServicesPath) + "\\" + n)) {
-        found.push_back(std::move(s));
+        const bool running = manager.ok() && entryRuns(manager.value.get(), s, listed);
+        found.push_back({std::move(s), running});
         break;
       }
   return found;

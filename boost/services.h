@@ -46,8 +46,8 @@ std::string friendlySvcErr(unsigned long code);
 
 // The fixed table followed by the entries of the service tweaks.
 std::vector<boostService> allBoostServices();
-// The entries of which at least one service is installed.
-std::vector<boostService> listUnneededServices();
+// The entries of which at least one service is installed, each with whether it runs now.
+std::vector<unneededService> listUnneededServices();
 // Stops the chosen entries, keeps them off after a restart through their tweaks when asked,
 // then closes every non-essential process.
 base::Result<servicesReport> stopUnneededServices(const std::vector<std::string>& ids,

@@ -3,11 +3,10 @@
 // open page as events, and a boost survives the program being killed outright.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, waitFor, wineEnv } from './harness.mjs';
-import { openInterface, toasts } from './page-support.mjs';
+import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, waitFor } from './harness.mjs';
+import { openInterface, serviceRunning, serviceState, toasts } from './page-support.mjs';
 
 after(stopAll);
 
@@ -25,15 +24,6 @@ function startApp(folder, exe) {
   return runWine([`C:\\${folder.replaceAll('/', '\\')}\\${exe}`]);
 }
 
-function serviceState(name) {
-  try {
-    const out = execFileSync('wine', ['sc', 'query', name], { env: wineEnv, encoding: 'utf8', timeout: 30000 });
-    return (out.match(/STATE\s*:\s*\d+\s+(\w+)/) || [])[1] || '';
-  } catch {
-    return '';
-  }
-}
-
 // Records every boost event the page receives, then hands it on to the page's own handler.
 const recordEvents = (page) => page.evaluate(() => {
   window.__events = [];
@@ -43,23 +33,6 @@ const recordEvents = (page) => page.evaluate(() => {
     own(event);
   };
 });
-// Earlier suites in this prefix may have switched a service off or left it stopped: the boost
-// starts from DiagTrack set to start by itself and running.
-async function serviceRunning(name) {
-  const sc = (...args) => {
-    try {
-      execFileSync('wine', ['sc', ...args], { env: wineEnv, encoding: 'utf8', timeout: 30000 });
-    } catch { /* judged by the state below */ }
-  };
-  sc('config', name, 'start=', 'auto');
-  // A service still stopping from an earlier test refuses to start until it has stopped, so it
-  // is started again whenever it is found stopped.
-  await waitFor(`${name} to run`, () => {
-    const state = serviceState(name);
-    if (state === 'STOPPED') sc('start', name);
-    return state === 'RUNNING';
-  }, 60000);
-}
 const events = (page) => page.evaluate(() => window.__events);
 const boostIsOn = (page) => page.locator('#boost-restore').isVisible();
 

@@ -6,6 +6,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowsers, sleep, startProgram, stopAll, waitFor } from './harness.mjs';
 import { answer, contrastFaults, layoutFaults, openInterface, screenshot, tabFaults } from './page-support.mjs';
+import { view } from './page-fixtures.mjs';
 
 after(stopAll);
 
@@ -101,4 +102,69 @@ describe('the look', () => {
     }
     await screenshot(page, 'category');
   });
+
+  // The History page, the Potato page's low-spec cards, what a boost stops and the overview's
+  // card for tweaks changed back, each filled from the page side so every part shows.
+  test('the newer sections at the smallest window size', async () => {
+    program ??= await startProgram();
+    const games = [
+      { id: 'fortnite', installed: true, running: true, applied: true, detail: 'Performance' },
+      { id: 'roblox', installed: true, running: false, applied: false, detail: 'version-7ab7ab' },
+      { id: 'minecraft', installed: false, running: false, applied: false, detail: '' },
+      { id: 'windows', installed: true, running: false, applied: false, detail: '' },
+    ];
+    const page = await openInterface(program.url, {
+      width: 940,
+      height: 620,
+      answers: {
+        tweaks: { result: [view('menudelay', 'Instant menus', 0, { backed: true }), view('visualfx', 'Reduce animations & transparency effects', 0, { backed: true, recommended: true })] },
+        potatoStatus: { result: games },
+        fnStatus: { result: { installed: true, running: true, locked: true, hasBackup: true, mode: 'Performance', fps: 60, resolution: 50, view: 0, textures: 0, shadows: 0, effects: 0, showFps: true, grass: false, screenW: 1920, screenH: 1080 } },
+        unneededServices: { result: [
+          { id: 'DiagTrack', label: 'Telemetry', desc: 'Sends usage data to Microsoft', impact: '', tweak: 'telemetry', running: true },
+          { id: 'Spooler', label: 'Print Spooler', desc: 'Sends documents to printers', impact: 'Printing stops working', tweak: 'svc_print', running: false },
+        ] },
+        cleanupReport: { result: { removed: ['Tessarune 3.9.1.exe (3.9.1)'], kept: ['Tessarune 3.9.2.exe (open right now)'], renamed: '' } },
+        activity: { result: [
+          { time: '2026-03-06T09:30:00+00:00', action: 'Changed back outside Tessarune', detail: 'Instant menus' },
+          { time: '2026-03-05T14:07:00+00:00', action: 'Turned on', detail: 'A tweak with a long name that has to wrap on a narrow window without running sideways' },
+        ] },
+      },
+    });
+    await page.locator('#changed-back:not(.hidden)').waitFor();
+    const shots = [
+      ['home', 'changed-back', '#changed-back'],
+      ['potato', 'potato', '#potato-games .potato-card'],
+      ['games', 'boost-stops', '#boost-services li'],
+      ['history', 'history', '#history-list .history-row'],
+    ];
+    for (const [name, shot, ready] of shots) {
+      await page.click(`.nav-item[data-page="${name}"]`);
+      await page.locator(ready).first().waitFor();
+      if (name === 'potato') await page.locator('details.fn-file summary').click();
+      if (name === 'games') await page.locator('#boost-stops-title').scrollIntoViewIfNeeded();
+      await sleep(300); // the page's fade-in
+      await screenshot(page, shot);
+      assert.deepEqual(await layoutFaults(page), [], shot);
+      assert.deepEqual(await contrastFaults(page), [], shot);
+      // The game table's own headings are outside this section; it only adds an h2 below the h1.
+      if (name === 'games') assert.equal(await page.locator('#boost-stops-title').evaluate((h) => h.tagName), 'H2');
+      else assert.deepEqual(await headingFaults(page, `page-${name}`), [], shot);
+    }
+  });
 });
+
+// Headings of a page section that skip a level, or a section whose first heading is not its h1.
+function headingFaults(page, sectionId) {
+  return page.evaluate((id) => {
+    const levels = [...document.getElementById(id).querySelectorAll('h1, h2, h3, h4, h5, h6')]
+      .filter((h) => h.getClientRects().length)
+      .map((h) => [Number(h.tagName[1]), h.textContent]);
+    const faults = [];
+    if (!levels.length || levels[0][0] !== 1) faults.push('no main heading first');
+    for (let i = 1; i < levels.length; i++) {
+      if (levels[i][0] > levels[i - 1][0] + 1) faults.push(`${levels[i][1]} skips from h${levels[i - 1][0]}`);
+    }
+    return faults;
+  }, sectionId);
+}

@@ -270,3 +270,31 @@ export function toastOnTop(page, text) {
     return !!hit && node.contains(hit);
   });
 }
+
+// A service's state as sc shows it (RUNNING, STOPPED, …), or '' when it cannot be queried.
+export function serviceState(name) {
+  try {
+    const out = execFileSync('wine', ['sc', 'query', name], { env: wineEnv, encoding: 'utf8', timeout: 30000 });
+    return (out.match(/STATE\s*:\s*\d+\s+(\w+)/) || [])[1] || '';
+  } catch {
+    return '';
+  }
+}
+
+// Sets the service to start by itself and waits until it runs: earlier suites in this prefix may
+// have switched it off or left it stopped.
+export async function serviceRunning(name) {
+  const sc = (...args) => {
+    try {
+      execFileSync('wine', ['sc', ...args], { env: wineEnv, encoding: 'utf8', timeout: 30000 });
+    } catch { /* judged by the state below */ }
+  };
+  sc('config', name, 'start=', 'auto');
+  // A service still stopping from an earlier test refuses to start until it has stopped, so it
+  // is started again whenever it is found stopped.
+  await waitFor(`${name} to run`, () => {
+    const state = serviceState(name);
+    if (state === 'STOPPED') sc('start', name);
+    return state === 'RUNNING';
+  }, 60000);
+}

@@ -138,7 +138,7 @@ async function dressCatalogue({ prefix, env }) {
 
 // ---- files ----------------------------------------------------------------------------------
 
-const fortniteIni = [
+export const fortniteIni = [
   '[/Script/FortniteGame.FortGameUserSettings]',
   'FrameRateLimit=144.000000',
   'bUseVSync=True',
@@ -158,7 +158,7 @@ const fortniteIni = [
   '',
 ].join('\r\n');
 
-const minecraftOptions = [
+export const minecraftOptions = [
   'version:3465', 'ao:true', 'biomeBlendRadius:2', 'enableVsync:true', 'entityShadows:true',
   'fancyGraphics:true', 'graphicsMode:1', 'mipmapLevels:4', 'particles:0', 'renderClouds:"true"',
   'renderDistance:12', 'simulationDistance:10', 'entityDistanceScaling:1.0', 'lang:en_gb', '',

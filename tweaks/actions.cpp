@@ -1,16 +1,38 @@
 #include "tweaks/actions.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/activity.h"
 #include "base/result.h"
+#include "tweaks/changed_back.h"
 #include "tweaks/tweak_list.h"
 #include "tweaks/view.h"
 
 namespace tweaks {
 
+namespace {
+
+// Per tweak id, whether it was changed back outside the program at the last look. Only the
+// "tweaks" action uses it, and it runs under the action lock.
+std::map<std::string, bool> changedBackSeen;
+
+void logChangedBack(const std::vector<tweakView>& views) {
+  const bool unseen = std::any_of(views.begin(), views.end(), [](const tweakView& v) {
+    return changedBack(v) && !changedBackSeen.count(v.id);
+  });
+  const std::vector<core::activity> recent =
+      unseen ? core::readActivity() : std::vector<core::activity>{};
+  for (const std::string& name : changedBackNews(views, changedBackSeen, recent))
+    core::logActivity(kChangedBack, name);
+}
+
+}  // namespace
+
 base::Reply actionTweaks(const base::RawArgs&) {
-  return base::replyWith(toViews(tweakList()));
+  std::vector<tweakView> views = toViews(tweakList());
+  logChangedBack(views);
+  return base::replyWith(views);
 }
 
 base::Reply actionSetTweak(const base::RawArgs& raw) {

@@ -86,6 +86,14 @@ window.__started = (id) => {
   if (entry.limit) startClock(id, entry);
 };
 
+// Some actions answer what they left behind beside their error (the fresh low-spec list, for
+// one); the error carries it as .result.
+function failure(error, result) {
+  const err = new Error(error);
+  err.result = result;
+  return err;
+}
+
 window.__resolve = (id, result, error) => {
   const entry = bridge.pending.get(id);
   if (!entry) {
@@ -97,7 +105,7 @@ window.__resolve = (id, result, error) => {
   bridge.pending.delete(id);
   clearTimeout(entry.timer);
   tellWaiting(entry, false);
-  if (error) entry.reject(new Error(error));
+  if (error) entry.reject(failure(error, result));
   else entry.resolve(result);
 };
 

@@ -58,6 +58,13 @@ const state = {
 // Pages that load their data when they are opened register a loader here under their name.
 const pageLoaders = {};
 
+// Parts of a page that load their own data when it is opened, beside its loader, by page name.
+const pageParts = {};
+
+function alsoOnOpen(name, load) {
+  (pageParts[name] = pageParts[name] || []).push(load);
+}
+
 const restartIntro = 'Restart your PC so every change takes full effect.';
 
 function tweakById(id) {

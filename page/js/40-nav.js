@@ -22,6 +22,7 @@ function go(name) {
   if (name === 'home') drawMonitor();
   const load = pageLoaders[name];
   if (load) load();
+  for (const part of pageParts[name] || []) part();
 }
 
 function showFullscreen(on) {

@@ -4,6 +4,7 @@ function tweakTags(t) {
   if (t.needsAdmin) return [el('span', 'tag warn', 'Needs admin')];
   if (!t.available) return [el('span', 'tag', 'Not on this PC')];
   const tags = [];
+  if (changedBack(t)) tags.push(el('span', 'tag warn', 'Changed back outside Tessarune'));
   if (t.noEffect) tags.push(el('span', 'tag scope', t.noEffect));
   if (t.recommended) tags.push(el('span', 'tag accent', 'Recommended'));
   if (t.advanced) tags.push(el('span', 'tag', 'Advanced'));
@@ -144,6 +145,7 @@ function tweakListNote() {
 
 function drawTweaks() {
   drawOverview();
+  drawChangedBack();
   drawCategories();
   drawPresets();
   if (state.page === 'search') drawSearch();

@@ -76,9 +76,11 @@ function start() {
   initNav();
   initSearch();
   initOverview();
+  initChangedBack();
   initBoost();
   initPresets();
   initGames();
+  initBoostStops();
   initApps();
   initCleanup();
   initNvidia();

@@ -84,12 +84,28 @@ TEST(Services, TableEndsWithTheServiceTweaksNotAlreadyInIt) {
     EXPECT_NE(it->tweak, "svc_fax") << "Fax is in the fixed table already";
 
   const auto listed = listUnneededServices();
-  auto has = [&](const std::string& id) {
-    return std::any_of(listed.begin(), listed.end(),
-                       [&](const boostService& s) { return s.id == id; });
+  auto find = [&](const std::string& id) {
+    return std::find_if(listed.begin(), listed.end(),
+                        [&](const unneededService& s) { return s.id == id; });
   };
-  EXPECT_TRUE(has("CDPUserSvc"));
-  EXPECT_FALSE(has("WalletService"));
+  ASSERT_NE(find("CDPUserSvc"), listed.end());
+  EXPECT_TRUE(find("CDPUserSvc")->running);
+  EXPECT_EQ(find("WalletService"), listed.end());
+  EXPECT_EQ(base::encode(base::Json(*find("CDPUserSvc"))),
+            base::encode(base::Json{{"id", "CDPUserSvc"},
+                                    {"label", "Connected devices (user service)"},
+                                    {"desc", cdp->desc},
+                                    {"impact", "Nearby sharing and Phone Link stop working."},
+                                    {"tweak", "svc_cdpuser"},
+                                    {"running", true}}));
+  auto scm = openServiceManager();
+  ASSERT_TRUE(scm.ok()) << scm.error.message();
+  ASSERT_EQ(stopOne(scm.value.get(), "CDPUserSvc", 2000).status, "stopped");
+  const auto afterStop = listUnneededServices();
+  auto stopped = std::find_if(afterStop.begin(), afterStop.end(),
+                              [](const unneededService& s) { return s.id == "CDPUserSvc"; });
+  ASSERT_NE(stopped, afterStop.end()) << "an installed entry is listed whether or not it runs";
+  EXPECT_FALSE(stopped->running);
   EXPECT_EQ(base::encode(base::Json(*cdp)),
             base::encode(base::Json{{"id", "CDPUserSvc"},
                                     {"label", "Connected devices (user service)"},
