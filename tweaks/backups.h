@@ -48,6 +48,11 @@ BackupMap backupsSnapshot();
 // The change stays in memory when the save fails; the next successful save writes it.
 base::Error changeBackups(const std::function<void(BackupMap&)>& change);
 
+// A record puts back only what its owner could have written: every saved value must stand at
+// one of the owner's own locations (`own`, computed afresh). A record naming any other value
+// is refused as a whole, before anything is written, and stays in the store.
+base::Error refuseForeign(const TweakBackup& entry, const std::vector<RegChange>& own);
+
 // Empties the store in memory, without saving (for a fresh start in tests).
 void clearBackups();
 
