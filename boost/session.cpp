@@ -1,8 +1,10 @@
 #include "boost/session.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/utf.h"
 #include "core/datadir.h"
 #include "core/state_access.h"
@@ -64,10 +66,13 @@ void saveSession() {
 }
 
 std::string installDir(const std::string& fullPath) {
+  // From the system, never the environment: a root set to a drive or the Windows folder would
+  // have the guard close everything that starts there.
   std::vector<std::string> roots;
-  for (const char* name :
-       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
-    roots.push_back(base::getEnv(name));
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_ProgramFiles,
+        &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData})
+    if (auto known = base::knownFolder(*id); known.ok()) roots.push_back(known.value);
   return installDirUnder(fullPath, roots);
 }
 

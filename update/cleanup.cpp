@@ -1,6 +1,7 @@
 #include "update/cleanup.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "core/activity.h"
+#include "core/datadir.h"
 #include "core/program.h"
 #include "update/copies.h"
 #include "update/shortcut_target.h"
@@ -70,17 +72,8 @@ std::optional<std::string_view> downloadEnding(const std::string& lowerName) {
   return std::nullopt;
 }
 
-std::string tempFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(static_cast<DWORD>(std::size(buffer)), buffer);
-  if (n == 0 || n > MAX_PATH) return {};
-  return base::utf8(std::wstring_view(buffer, n));
-}
-
 void removeWingetLeftovers() {
-  const std::string folder = tempFolder();
-  if (folder.empty()) return;
-  base::walkTree(folder, 0, [](const base::HeldFolder& in, const base::TreeEntry& entry) {
+  base::walkTree(core::dataDir(), 0, [](const base::HeldFolder& in, const base::TreeEntry& entry) {
     const std::string name = base::lower(entry.name);
     if (!entry.folder() && name.starts_with("tessarune-winget-") && name.ends_with(".json"))
       in.removeFile(entry);
@@ -104,10 +97,14 @@ std::vector<std::string> knownFolders(const std::function<base::Result<std::stri
          {"Downloads", "Desktop", "Documents", "Videos", "Pictures", "Music", "OneDrive",
           "OneDrive\\Desktop", "OneDrive\\Documents", "OneDrive\\Downloads"})
       add(base::joinPath(home, sub));
-  for (const char* variable :
-       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+  for (const char* variable : {"LOCALAPPDATA", "APPDATA"})
     if (const std::string value = base::getEnv(variable); !value.empty())
       add(base::joinPath(value, "Tessarune"));
+  // The machine's own folders come from the system: a user may set these variables to anything.
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData})
+    if (auto known = base::knownFolder(*id); known.ok())
+      add(base::joinPath(known.value, "Tessarune"));
   if (const std::string local = base::getEnv("LOCALAPPDATA"); !local.empty()) {
     add(base::joinPath(local, "Programs"));
     add(base::joinPath(local, "Temp"));
@@ -173,8 +170,8 @@ std::vector<std::string> cleanShortcuts() {
   under("USERPROFILE", {"Desktop", "OneDrive\\Desktop"});
   under("APPDATA", {"Microsoft\\Windows\\Start Menu\\Programs",
                     "Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar"});
-  under("ProgramData", {"Microsoft\\Windows\\Start Menu\\Programs"});
-  under("PUBLIC", {"Desktop"});
+  for (const KNOWNFOLDERID* id : {&FOLDERID_CommonPrograms, &FOLDERID_PublicDesktop})
+    if (auto known = base::knownFolder(*id); known.ok()) folders.push_back(known.value);
   for (const auto& folder : folders) {
     base::walkTree(folder, 0, [&](const base::HeldFolder& in, const base::TreeEntry& entry) {
       const std::string name = base::lower(entry.name);
