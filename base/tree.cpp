@@ -194,19 +194,40 @@ Error HeldFolder::removeSelf() {
   return {};
 }
 
-Result<HeldFolder> HeldFolder::hold(const std::string& path, unsigned long access) {
+namespace {
+
+// Opens a folder as itself and without delete sharing, and makes sure it is no link. Where the
+// system opens what a link leads to, only the path shows the link; once the folder is held, the
+// name can no longer be swapped for another.
+Result<UniqueHandle> holdOne(const std::string& path, DWORD access) {
   UniqueHandle handle(openAsItself(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE));
   if (!handle) return {{}, lastError()};
   auto facts = factsOf(handle.get());
   if (!facts.ok()) return {{}, facts.error};
-  // Where the system opens what a link leads to, only the path shows the link; now that the
-  // folder is held, the name can no longer be swapped for another.
   const DWORD named = GetFileAttributesW(utf16(path).c_str());
   for (const DWORD attributes : {facts.value.attributes, named})
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return fail<HeldFolder>("it is no folder of its own");
-  return {HeldFolder(path, std::move(handle)), {}};
+      return fail<UniqueHandle>("it is no folder of its own");
+  return {std::move(handle), {}};
+}
+
+}  // namespace
+
+Result<HeldFolder> HeldFolder::hold(const std::string& path, unsigned long access) {
+  // Every folder from the drive down is held and checked too: a link above the root would
+  // lead the whole walk somewhere else.
+  std::vector<UniqueHandle> above;
+  if (path.size() > 3 && path[1] == ':' && path[2] == '\\') {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+      auto folder = holdOne(path.substr(0, at), kFolderAccess);
+      if (!folder.ok()) return {{}, folder.error};
+      above.push_back(std::move(folder.value));
+    }
+  }
+  auto handle = holdOne(path, access);
+  if (!handle.ok()) return {{}, handle.error};
+  return {HeldFolder(path, std::move(handle.value), std::move(above)), {}};
 }
 
 Error walkTree(const std::string& root, int depth, const TreeVisit& visit) {

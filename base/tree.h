@@ -64,10 +64,11 @@ class HeldFolder {
  private:
   friend Error removeTree(const std::string& path);
   static Result<HeldFolder> hold(const std::string& path, unsigned long access);
-  HeldFolder(std::string path, UniqueHandle handle)
-      : path_(std::move(path)), handle_(std::move(handle)) {}
+  HeldFolder(std::string path, UniqueHandle handle, std::vector<UniqueHandle> above = {})
+      : path_(std::move(path)), handle_(std::move(handle)), above_(std::move(above)) {}
   std::string path_;
   UniqueHandle handle_;
+  std::vector<UniqueHandle> above_;  // the folders above a walk's root, held as well
 };
 
 // Walks the tree below root, holding each folder while its entries are visited in name order.

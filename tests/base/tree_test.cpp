@@ -101,6 +101,11 @@ TEST_F(Tree, EmptyingDeletesEverythingInsideAndNothingBehindALink) {
   EXPECT_FALSE(base::emptyTree(root.file("sub\\docs")).message().empty());
   expectOutsideUntouched();
   if (base::pathExists(root.file("sub\\docs"))) testsupport::removeLink(root.file("sub\\docs"));
+  // Nor is a tree reached through a link above it.
+  testsupport::plantLink(root.file("above"), outside.path());
+  EXPECT_FALSE(base::emptyTree(root.file("above\\deep")).message().empty());
+  testsupport::removeLink(root.file("above"));
+  expectOutsideUntouched();
 }
 
 TEST_F(Tree, AFileIsDeletedOnlyOnceNothingHoldsItAndAGoneFileCountsAsDeleted) {
