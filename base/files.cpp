@@ -350,32 +350,6 @@ std::vector<std::string> entryNames(const std::string& folder) {
   return names;
 }
 
-Error removeTree(const std::string& path) {
-  const DWORD attributes = attributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-  const std::wstring wpath = utf16(path);
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(wpath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return DeleteFileW(wpath.c_str()) ? Error{} : lastError();
-  }
-  Error first;
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW found;
-    UniqueFind find(FindFirstFileW(utf16(joinPath(path, "*")).c_str(), &found));
-    if (find) {
-      do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        Error e = removeTree(joinPath(path, utf8(name)));
-        if (e && !first) first = e;
-      } while (FindNextFileW(find.get(), &found));
-    }
-  }
-  if (!RemoveDirectoryW(wpath.c_str()) && !first) first = lastError();
-  return first;
-}
-
 }  // namespace base
 
 namespace base {

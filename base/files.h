@@ -93,8 +93,8 @@ Result<std::string> keepAside(const std::string& path);
 // (without "." and ".."); empty when it cannot be listed.
 std::vector<std::string> entryNames(const std::string& folder);
 
-// Deletes a folder and everything in it without ever entering a junction or symbolic link:
-// a link is removed as a link, never followed.
+// Deletes a file, or a folder and everything in it, through the walk of base/tree.h: no link
+// is ever entered, and a delete never lands outside the folder.
 Error removeTree(const std::string& path);
 
 }  // namespace base

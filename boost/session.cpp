@@ -21,21 +21,25 @@ bool saveBlocked = false;
 std::mutex sinkLock;
 std::function<void(const std::string&)> eventSink;
 
+// The folders apps install under, from the system, never the environment: a root set to a
+// drive or the Windows folder would have the guard close everything that starts there.
 std::vector<std::string> programRoots() {
   std::vector<std::string> roots;
-  for (const char* name :
-       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
-    roots.push_back(base::getEnv(name));
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_ProgramFiles,
+        &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData})
+    if (auto known = base::knownFolder(*id); known.ok()) roots.push_back(known.value);
   return roots;
 }
 
-// Folders that hold many apps: the program roots as the system and the environment name them,
-// the Store's package folder, the temp folders and the users' folders.
+// Folders that hold many apps: the program roots (as the system and as the environment name
+// them), the Store's package folder, the temp folders and the users' folders.
 std::vector<std::string> sharedFolders() {
   std::vector<std::string> shared = programRoots();
-  for (const KNOWNFOLDERID* id :
-       {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData,
-        &FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_UserProfiles, &FOLDERID_Public})
+  for (const char* name :
+       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+    shared.push_back(base::getEnv(name));
+  for (const KNOWNFOLDERID* id : {&FOLDERID_UserProfiles, &FOLDERID_Public})
     if (auto known = base::knownFolder(*id); known.ok()) shared.push_back(known.value);
   const size_t named = shared.size();
   for (size_t i = 0; i < named; ++i) {

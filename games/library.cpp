@@ -1,10 +1,14 @@
 #include "games/library.h"
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/text.h"
 #include "boost/proc_rules.h"
 #include "boost/proc_tables.h"
@@ -33,8 +37,9 @@ class gameList {
 };
 
 void addEpicGames(gameList& list) {
-  const std::string programData = base::getEnv("ProgramData");
-  if (programData.empty()) return;
+  auto known = base::knownFolder(FOLDERID_ProgramData);
+  if (!known.ok()) return;
+  const std::string& programData = known.value;
   const std::string manifests =
       base::joinPath(programData, "Epic\\EpicGamesLauncher\\Data\\Manifests\\*.item");
   for (const foundFile& file : glob(manifests)) {

@@ -50,6 +50,10 @@ base::Error nvSetPstate(bool on) {
   if (!on) {
     const std::optional<tweaks::TweakBackup> saved = tweaks::findBackup(kPstateBackup);
     if (!saved) return {};
+    std::vector<tweaks::RegChange> own;
+    for (const std::string& key : nvDisplayKeys())
+      own.push_back(tweaks::dw("HKLM", key, kPstateName, 1));
+    if (base::Error e = tweaks::refuseForeign(*saved, own)) return e;
     for (const tweaks::SavedValue& value : saved->Values)
       if (base::Error e = tweaks::restoreValue(value)) return e;
     // Whoever switched the clocks saves the store again afterwards.

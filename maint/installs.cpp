@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "core/activity.h"
+#include "core/datadir.h"
 #include "maint/apps.h"
 #include "maint/apps_rules.h"
 #include "tweaks/tools.h"
@@ -24,12 +25,6 @@ const installable* findInstallable(const std::string& id) {
   for (const auto& row : installableTable())
     if (row.id == id) return &row;
   return nullptr;
-}
-
-std::string tempFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
-  return n > 0 && n <= MAX_PATH ? base::utf8(std::wstring_view(buffer, n)) : std::string();
 }
 
 // Deletes the file when it goes out of scope, whichever way the function ends.
@@ -60,8 +55,10 @@ base::Result<std::vector<installable>> listInstallables() {
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
+  // The export is written by winget running as administrator: into the data folder, which only
+  // administrators may change, never into a folder the user's TMP names.
   const std::string file = base::joinPath(
-      tempFolder(), base::strf("tessarune-winget-%lld.json", static_cast<long long>(now)));
+      core::dataDir(), base::strf("tessarune-winget-%lld.json", static_cast<long long>(now)));
   DeleteOnExit removeFile(file);
   tweaks::runTool(winget.value,
                   {"export", "-o", file, "--accept-source-agreements", "--disable-interactivity"},

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "base/folders.h"
-#include "base/handle.h"
+#include "base/tree.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "maint/junk_rules.h"
@@ -76,29 +76,6 @@ cleanTarget userTemp() {
   return t;
 }
 
-DWORD attributesOf(const std::string& path) {
-  return GetFileAttributesW(base::utf16(path).c_str());
-}
-
-bool isLink(DWORD attributes) {
-  return attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-}
-
-// Calls back with the name and find data of every entry directly inside the folder.
-template <class Visit>
-void eachEntry(const std::string& folder, Visit visit) {
-  WIN32_FIND_DATAW found;
-  base::UniqueFind find(FindFirstFileExW(base::utf16(base::joinPath(folder, "*")).c_str(),
-                                         FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return;
-  do {
-    const std::wstring_view name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    visit(base::utf8(name), found);
-  } while (FindNextFileW(find.get(), &found));
-}
-
 void runNet(const char* verb, const char* service) {
   tweaks::runTool("net", {verb, service}, tweaks::Output::discard);
 }
@@ -145,40 +122,18 @@ std::vector<cleanTarget> cleanTargets() {
 }
 
 int64_t dirSize(const std::string& path) {
-  if (path.empty()) return 0;
-  int64_t total = 0;
-  std::vector<std::string> folders{path};
-  while (!folders.empty()) {
-    const std::string folder = std::move(folders.back());
-    folders.pop_back();
-    eachEntry(folder, [&](const std::string& name, const WIN32_FIND_DATAW& found) {
-      // A link is not followed, and what it points at is not ours to count.
-      if (isLink(found.dwFileAttributes)) return;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        folders.push_back(base::joinPath(folder, name));
-      } else {
-        total += static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) |
-                                      found.nFileSizeLow);
-      }
-    });
-  }
-  return total;
+  return path.empty() ? 0 : base::treeSize(path);
 }
 
 int64_t emptyDir(const std::string& path) {
   if (path.size() < 4) return 0;
-  const DWORD attributes = attributesOf(path);
-  // A target that is itself a link would be emptied wherever the link points.
-  if (attributes == INVALID_FILE_ATTRIBUTES || isLink(attributes) ||
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return 0;
+  // A target that is itself a link would be emptied wherever the link points: the walk refuses
+  // to hold one, and measures nothing through it either.
+  auto folder = base::HeldFolder::open(path);
+  if (!folder.ok()) return 0;
   const int64_t before = dirSize(path);
-  std::vector<std::string> entries;
-  eachEntry(path, [&](const std::string& name, const WIN32_FIND_DATAW&) {
-    entries.push_back(base::joinPath(path, name));
-  });
   // Files in use and whatever may not be deleted stay; the rest goes.
-  for (const auto& entry : entries) base::removeTree(entry);
+  base::emptyTree(path);
   const int64_t after = dirSize(path);
   return before > after ? before - after : 0;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "boost/ntdll.h"
@@ -44,8 +45,9 @@ sysInfo getSysInfo() {
     info.ramTotal = mem->TotalPhys;
     info.ramUsed = mem->TotalPhys - mem->AvailPhys;
   }
-  info.drive = base::getEnv("SystemDrive");
-  if (info.drive.empty()) info.drive = "C:";
+  // The system's own drive, from the system rather than SystemDrive, which a user may set.
+  const std::string windows = base::windowsFolder();
+  info.drive = windows.size() >= 2 && windows[1] == ':' ? windows.substr(0, 2) : "C:";
   ULARGE_INTEGER freeToCaller{}, total{};
   if (GetDiskFreeSpaceExW(base::utf16(info.drive + "\\").c_str(), &freeToCaller, &total, nullptr)) {
     info.diskFree = freeToCaller.QuadPart;

@@ -1,6 +1,7 @@
 #include "net/dns.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <thread>
 
@@ -225,9 +226,25 @@ base::Error keepOriginal() {
   return saved;
 }
 
+// An interface's id as the system names it, "{8-4-4-4-12 hex digits}": anything else would put
+// the servers somewhere other than an interface's NameServer value.
+bool interfaceId(const std::string& guid) {
+  if (guid.size() != 38 || guid.front() != '{' || guid.back() != '}') return false;
+  for (size_t i = 1; i + 1 < guid.size(); ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash != (guid[i] == '-') || (!dash && !std::isxdigit(static_cast<unsigned char>(guid[i]))))
+      return false;
+  }
+  return true;
+}
+
 base::Error restoreOriginal() {
   const auto entry = tweaks::findBackup(kDnsBackupKey);
   if (entry) {
+    for (const auto& [guid, text] : entry->Extra)
+      if (!interfaceId(guid))
+        return base::Error("refused: the backup names " + guid +
+                           ", which is no network interface; it was left as it is");
     for (const auto& [guid, text] : entry->Extra) writeServers(guid, text);  // errors ignored
   }
   tweaks::changeBackups([](tweaks::BackupMap& store) { store.erase(kDnsBackupKey); });

@@ -6,6 +6,7 @@
 #include "core/datadir.h"
 #include "core/state_access.h"
 #include "base/files.h"
+#include "base/text.h"
 
 namespace tweaks {
 
@@ -58,6 +59,21 @@ base::Error decodeInto(const base::Json& raw, TweakBackup& b) {
   if (base::Error e = base::decodeField(raw, "values", b.Values)) return e;
   if (base::Error e = base::decodeField(raw, "extra", b.Extra)) return e;
   return base::decodeField(raw, "order", b.Order);
+}
+
+base::Error refuseForeign(const TweakBackup& entry, const std::vector<RegChange>& own) {
+  auto machine = [](const std::string& root) { return !base::equalFold(root, "HKCU"); };
+  for (const SavedValue& v : entry.Values) {
+    const bool owned = std::any_of(own.begin(), own.end(), [&](const RegChange& c) {
+      return machine(c.Root) == machine(v.Root) && base::equalFold(c.Path, v.Path) &&
+             base::equalFold(c.Name, v.Name);
+    });
+    if (!owned)
+      return base::Error("refused: the backup names " +
+                         std::string(machine(v.Root) ? "HKLM" : "HKCU") + "\\" + v.Path + "\\" +
+                         v.Name + ", which this setting never changes; it was left as it is");
+  }
+  return {};
 }
 
 std::string backupFile() {

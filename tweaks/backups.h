@@ -51,6 +51,12 @@ base::Error changeBackups(const std::function<void(BackupMap&)>& change);
 // Adds an entry (never replacing one under the same key) and saves the store. When the save
 // fails the entry is taken out again, so that nothing shows a backup of a change never made.
 base::Error addBackup(const std::string& key, const TweakBackup& entry);
+
+// A record puts back only what its owner could have written: every saved value must stand at
+// one of the owner's own locations (`own`, computed afresh). A record naming any other value
+// is refused as a whole, before anything is written, and stays in the store.
+base::Error refuseForeign(const TweakBackup& entry, const std::vector<RegChange>& own);
+
 // Empties the store in memory, without saving (for a fresh start in tests).
 void clearBackups();
 

@@ -41,6 +41,9 @@ std::optional<SavedValue> liftLimit() {
 }
 
 void restoreLimit(const SavedValue& saved) {
+  TweakBackup entry;
+  entry.Values.push_back(saved);
+  if (refuseForeign(entry, {dw("HKLM", kSystemRestore, kFrequency, 0)})) return;
   if (!restoreValue(saved)) changeBackups([](BackupMap& store) { store.erase(kFrequencyBackup); });
 }
 

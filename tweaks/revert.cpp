@@ -7,6 +7,7 @@
 #include "games/fortnite.h"
 #include "games/minecraft.h"
 #include "games/nvsettings.h"
+#include "games/options.h"
 #include "games/potato.h"
 #include "games/roblox.h"
 #include "games/user_file.h"
@@ -51,6 +52,14 @@ std::string gameRowName(const std::string& key) {
 }
 
 base::Error restoreGameOption(const std::string& key, const TweakBackup& entry) {
+  // "game:<option>:<exe>": the option's one value for that exe, and nothing else.
+  const size_t start = std::string_view(kGamePrefix).size();
+  const size_t split = key.find(':', start);
+  std::vector<RegChange> own;
+  if (split != std::string::npos)
+    if (auto change = games::optionChange(key.substr(split + 1), key.substr(start, split - start)))
+      own.push_back(*change);
+  if (base::Error e = refuseForeign(entry, own)) return e;
   base::Error first;
   for (const SavedValue& v : entry.Values)
     if (base::Error e = restoreValue(v); e && !first) first = e;

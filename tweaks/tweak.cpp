@@ -61,6 +61,7 @@ base::Error Tweak::Undo() const {
     return {};
   }
   if (!entry) return resetToDefaults();
+  if (base::Error e = refuseForeign(*entry, currentChanges())) return e;
 
   base::Error first;
   for (const SavedValue& v : entry->Values) keepFirst(first, restoreSaved(v));

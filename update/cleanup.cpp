@@ -1,18 +1,20 @@
 #include "update/cleanup.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
 #include <set>
-#include <thread>
 
 #include "base/files.h"
 #include "base/folders.h"
 #include "base/handle.h"
+#include "base/tree.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "core/activity.h"
+#include "core/datadir.h"
 #include "core/program.h"
 #include "update/copies.h"
 #include "update/shortcut_target.h"
@@ -31,29 +33,6 @@ constexpr std::array<std::string_view, 10> kSkippedFolders = {
     "my games",     "$recycle.bin", "packages", "cache",       "webview2"};
 constexpr std::array<std::string_view, 6> kDownloadEndings = {
     ".crdownload", ".part", ".opdownload", ".partial", ".download", ".tmp"};
-
-struct Entry {
-  std::string name;
-  bool folder = false;
-  bool link = false;
-};
-
-// The folder's entries in name order; none when it cannot be read.
-std::vector<Entry> listFolder(const std::string& folder) {
-  std::vector<Entry> entries;
-  WIN32_FIND_DATAW data{};
-  base::UniqueFind find(FindFirstFileW(base::utf16(base::joinPath(folder, "*")).c_str(), &data));
-  if (!find) return entries;
-  do {
-    const std::string name = base::utf8(data.cFileName);
-    if (name == "." || name == "..") continue;
-    entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-  } while (FindNextFileW(find.get(), &data));
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return entries;
-}
 
 std::string pathKey(std::string path) {
   while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
@@ -93,22 +72,16 @@ std::optional<std::string_view> downloadEnding(const std::string& lowerName) {
   return std::nullopt;
 }
 
-std::string tempFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(static_cast<DWORD>(std::size(buffer)), buffer);
-  if (n == 0 || n > MAX_PATH) return {};
-  return base::utf8(std::wstring_view(buffer, n));
+void removeWingetLeftovers() {
+  base::walkTree(core::dataDir(), 0, [](const base::HeldFolder& in, const base::TreeEntry& entry) {
+    const std::string name = base::lower(entry.name);
+    if (!entry.folder() && name.starts_with("tessarune-winget-") && name.ends_with(".json"))
+      in.removeFile(entry);
+    return false;
+  });
 }
 
-void removeWingetLeftovers() {
-  const std::string folder = tempFolder();
-  if (folder.empty()) return;
-  for (const auto& entry : listFolder(folder)) {
-    const std::string name = base::lower(entry.name);
-    if (!entry.folder && name.starts_with("tessarune-winget-") && name.ends_with(".json"))
-      DeleteFileW(base::utf16(base::joinPath(folder, entry.name)).c_str());
-  }
-}
+constexpr base::Attempts kRetries{12, std::chrono::milliseconds(400)};
 
 }  // namespace
 
@@ -124,10 +97,14 @@ std::vector<std::string> knownFolders(const std::function<base::Result<std::stri
          {"Downloads", "Desktop", "Documents", "Videos", "Pictures", "Music", "OneDrive",
           "OneDrive\\Desktop", "OneDrive\\Documents", "OneDrive\\Downloads"})
       add(base::joinPath(home, sub));
-  for (const char* variable :
-       {"LOCALAPPDATA", "APPDATA", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+  for (const char* variable : {"LOCALAPPDATA", "APPDATA"})
     if (const std::string value = base::getEnv(variable); !value.empty())
       add(base::joinPath(value, "Tessarune"));
+  // The machine's own folders come from the system: a user may set these variables to anything.
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData})
+    if (auto known = base::knownFolder(*id); known.ok())
+      add(base::joinPath(known.value, "Tessarune"));
   if (const std::string local = base::getEnv("LOCALAPPDATA"); !local.empty()) {
     add(base::joinPath(local, "Programs"));
     add(base::joinPath(local, "Temp"));
@@ -135,29 +112,24 @@ std::vector<std::string> knownFolders(const std::function<base::Result<std::stri
   return folders;
 }
 
-void walkExes(const std::string& folder, int depth,
-              const std::function<void(const std::string& path)>& visit) {
-  for (const auto& entry : listFolder(folder)) {
-    const std::string path = base::joinPath(folder, entry.name);
-    if (!entry.folder) {
-      visit(path);
-      continue;
+void walkExes(const std::string& folder, int depth, const ExeVisit& visit) {
+  base::walkTree(folder, depth, [&](const base::HeldFolder& in, const base::TreeEntry& entry) {
+    if (!entry.folder()) {
+      visit(in, entry);
+      return false;
     }
     const std::string lowerName = base::lower(entry.name);
-    const bool skipped = std::find(kSkippedFolders.begin(), kSkippedFolders.end(), lowerName) !=
-                         kSkippedFolders.end();
-    if (depth > 0 && !skipped && !entry.link) walkExes(path, depth - 1, visit);
-  }
+    return std::find(kSkippedFolders.begin(), kSkippedFolders.end(), lowerName) ==
+           kSkippedFolders.end();
+  });
 }
 
 bool removeWithRetry(const std::string& path) {
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    if (DeleteFileW(base::utf16(path).c_str())) return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
-  return false;
+  return !base::removeFile(path, kRetries);
+}
+
+bool removeWithRetry(const base::HeldFolder& folder, const base::TreeEntry& entry) {
+  return !folder.removeFile(entry, kRetries);
 }
 
 std::vector<std::string> cleanRecycleBin() {
@@ -168,23 +140,21 @@ std::vector<std::string> cleanRecycleBin() {
     drives.push_back(windows.substr(0, 2));
   for (const char* drive : {"C:", "D:", "E:"}) drives.push_back(drive);
   for (const auto& drive : drives) {
+    // One folder per user, each held while its files are looked at; a user may put a link here,
+    // and what it leads to is not the Recycle Bin, so it is never entered.
     const std::string bin = drive + "\\$Recycle.Bin";
-    for (const auto& user : listFolder(bin)) {
-      // A user may put a link here; what it leads to is not the Recycle Bin.
-      if (!user.folder || user.link) continue;
-      const std::string folder = base::joinPath(bin, user.name);
-      for (const auto& entry : listFolder(folder)) {
-        if (entry.folder || !entry.name.starts_with("$R") ||
-            !base::lower(entry.name).ends_with(".exe"))
-          continue;
-        const std::string path = base::joinPath(folder, entry.name);
-        const auto version = tessaruneVersionOf(path);
-        if (!version || newer(*version, core::kVersion)) continue;
-        if (!DeleteFileW(base::utf16(path).c_str())) continue;
-        DeleteFileW(base::utf16(base::joinPath(folder, "$I" + entry.name.substr(2))).c_str());
+    base::walkTree(bin, 1, [&](const base::HeldFolder& folder, const base::TreeEntry& entry) {
+      if (entry.folder()) return true;
+      if (folder.path() != bin && entry.name.starts_with("$R") &&
+          base::lower(entry.name).ends_with(".exe")) {
+        const auto version = tessaruneVersionOf(entry.path);
+        if (!version || newer(*version, core::kVersion)) return false;
+        if (folder.removeFile(entry)) return false;
+        if (auto info = folder.entry("$I" + entry.name.substr(2))) folder.removeFile(*info);
         removed.push_back("Recycle Bin copy (" + *version + ")");
       }
-    }
+      return false;
+    });
   }
   return removed;
 }
@@ -200,19 +170,18 @@ std::vector<std::string> cleanShortcuts() {
   under("USERPROFILE", {"Desktop", "OneDrive\\Desktop"});
   under("APPDATA", {"Microsoft\\Windows\\Start Menu\\Programs",
                     "Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar"});
-  under("ProgramData", {"Microsoft\\Windows\\Start Menu\\Programs"});
-  under("PUBLIC", {"Desktop"});
+  for (const KNOWNFOLDERID* id : {&FOLDERID_CommonPrograms, &FOLDERID_PublicDesktop})
+    if (auto known = base::knownFolder(*id); known.ok()) folders.push_back(known.value);
   for (const auto& folder : folders) {
-    for (const auto& entry : listFolder(folder)) {
+    base::walkTree(folder, 0, [&](const base::HeldFolder& in, const base::TreeEntry& entry) {
       const std::string name = base::lower(entry.name);
-      if (entry.folder || !name.ends_with(".lnk") || name.find("tessarune") == std::string::npos)
-        continue;
-      const std::string path = base::joinPath(folder, entry.name);
-      const std::string target = lnkTarget(path);
-      if (target.empty() || !missing(target)) continue;
-      if (DeleteFileW(base::utf16(path).c_str()))
-        removed.push_back(entry.name + " (broken shortcut)");
-    }
+      if (entry.folder() || !name.ends_with(".lnk") || name.find("tessarune") == std::string::npos)
+        return false;
+      const std::string target = lnkTarget(entry.path);
+      if (target.empty() || !missing(target)) return false;
+      if (!in.removeFile(entry)) removed.push_back(entry.name + " (broken shortcut)");
+      return false;
+    });
   }
   return removed;
 }
@@ -235,13 +204,14 @@ cleanupResult cleanupOldVersions(const CleanupContext& context) {
 
   const auto ownIdentity = identityOf(running);
   std::set<std::string> visited;
-  auto visit = [&](const std::string& path) {
+  auto visit = [&](const base::HeldFolder& in, const base::TreeEntry& entry) {
+    const std::string& path = entry.path;
     const std::string key = pathKey(path);
     if (key == pathKey(running) || !visited.insert(key).second) return;
     const std::string name = base::baseName(path);
     const std::string lowerName = base::lower(name);
     if (lowerName.size() > 8 && lowerName.starts_with("tessarune") && downloadEnding(lowerName)) {
-      if (removeWithRetry(path)) removed.push_back(name + " (unfinished download)");
+      if (removeWithRetry(in, entry)) removed.push_back(name + " (unfinished download)");
       return;
     }
     if (!lowerName.ends_with(".exe") && !lowerName.ends_with(".exe.old")) return;
@@ -251,7 +221,7 @@ cleanupResult cleanupOldVersions(const CleanupContext& context) {
     if (ownIdentity && identityOf(path) == ownIdentity) return;
     if (newer(*version, core::kVersion)) {
       kept.push_back(name + " (newer, " + *version + ")");
-    } else if (removeWithRetry(path)) {
+    } else if (removeWithRetry(in, entry)) {
       removed.push_back(name + " (" + *version + ")");
     } else {
       kept.push_back(name + " (open right now)");

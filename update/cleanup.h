@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/tree.h"
 
 namespace update {
 
@@ -30,13 +31,15 @@ struct CleanupContext {
 // The folders where copies are looked for, each once, in order.
 std::vector<std::string> knownFolders(const std::function<base::Result<std::string>()>& exePath);
 
-// Calls visit with the full path of every file below folder, in name order, entering
-// subfolders down to depth levels; skipped folder names and links are never entered.
-void walkExes(const std::string& folder, int depth,
-              const std::function<void(const std::string& path)>& visit);
+// Calls visit with every file below folder, in name order, entering subfolders down to depth
+// levels; skipped folder names and links are never entered. Each file comes with its folder,
+// held open while the visit runs, so that a delete lands on that file and nowhere else.
+using ExeVisit = std::function<void(const base::HeldFolder& folder, const base::TreeEntry& file)>;
+void walkExes(const std::string& folder, int depth, const ExeVisit& visit);
 
-// Deletes the file, trying 12 times 400 ms apart; true once it is gone.
+// Deletes the file through a handle on it, trying 12 times 400 ms apart; true once it is gone.
 bool removeWithRetry(const std::string& path);
+bool removeWithRetry(const base::HeldFolder& folder, const base::TreeEntry& file);
 
 std::vector<std::string> cleanRecycleBin();
 std::vector<std::string> cleanShortcuts();

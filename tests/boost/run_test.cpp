@@ -3,12 +3,14 @@
 #include "boost/run.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/handle.h"
 #include "base/utf.h"
 #include "base/text.h"
@@ -50,10 +52,15 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
        {"DiagTrack", "WerSvc", "MapsBroker", "Fax", "MessagingService", "MessagingService_1a2b3"})
     if (serviceState(name) == SERVICE_RUNNING) expected.push_back(name);
 
-  const std::string local = base::getEnv("LOCALAPPDATA");
+  // The apps sit in the profile's own folders; the variables a user may set point elsewhere
+  // and decide nothing about which folders the guard keeps closed.
+  const std::string local = base::knownFolder(FOLDERID_LocalAppData).value;
+  const std::string roaming = base::knownFolder(FOLDERID_RoamingAppData).value;
+  testsupport::EnvOverride localVariable("LOCALAPPDATA", "C:\\");
+  testsupport::EnvOverride programFiles("ProgramFiles", "C:\\");
   Sleeper discord(local + "\\Discord\\app-1.0.9", "Discord.exe");
   Sleeper discordToo(local + "\\DISCORD\\app-1.0.10", "Discord.exe");
-  Sleeper spotify(base::getEnv("APPDATA") + "\\Spotify", "Spotify.exe");
+  Sleeper spotify(roaming + "\\Spotify", "Spotify.exe");
 
   auto run = runBoost(false, "");
   ASSERT_TRUE(run.ok());
@@ -87,7 +94,7 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   EXPECT_EQ(r.apps, static_cast<int>(s.apps->size()));
   EXPECT_EQ(countFold(listOf(s.names), "discord.exe"), 1);
   EXPECT_EQ(countFold(listOf(s.dirs), local + "\\Discord"), 1);
-  EXPECT_TRUE(contains(listOf(s.dirs), base::getEnv("APPDATA") + "\\Spotify"));
+  EXPECT_TRUE(contains(listOf(s.dirs), roaming + "\\Spotify"));
 
   // The file holds the session as it is in memory.
   auto saved = base::readFile(sessionPath());

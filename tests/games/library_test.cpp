@@ -4,6 +4,7 @@
 #include "games/library.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "base/utf.h"
 #include "core/settings.h"
 #include "games/actions.h"
@@ -38,8 +40,12 @@ std::string steam(const std::string& rest) {
 std::string library(const std::string& rest) {
   return root("Steam Library\\" + rest);
 }
+// The launcher's manifests are in the machine's ProgramData, whatever the variable says.
+std::string programData() {
+  return base::knownFolder(FOLDERID_ProgramData).value;
+}
 std::string manifests(const std::string& rest) {
-  return base::getEnv("ProgramData") + "\\Epic\\EpicGamesLauncher\\Data\\Manifests\\" + rest;
+  return programData() + "\\Epic\\EpicGamesLauncher\\Data\\Manifests\\" + rest;
 }
 std::string roblox(const std::string& rest) {
   return base::getEnv("LOCALAPPDATA") + "\\Roblox\\Versions\\" + rest;
@@ -139,7 +145,7 @@ class Library : public testing::Test {
   static void TearDownTestSuite() {
     running_.reset();
     base::removeTree(testRoot() + "\\library");
-    base::removeTree(base::getEnv("ProgramData") + "\\Epic");
+    base::removeTree(programData() + "\\Epic");
     base::removeTree(base::getEnv("LOCALAPPDATA") + "\\Roblox");
   }
   void SetUp() override {

@@ -57,4 +57,10 @@ void removeLink(const std::string& link) {
   runLinux(line, [&] { return !base::pathExists(link); });
 }
 
+void moveAside(const std::string& path) {
+  const std::string from = unixPath(base::dirOf(path)) + "/" + base::baseName(path);
+  const std::string line = "/bin/mv \"" + from + "\" \"" + from + ".away\"";
+  runLinux(line, [&] { return !base::pathExists(path) && base::pathExists(path + ".away"); });
+}
+
 }  // namespace testsupport

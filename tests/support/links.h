@@ -13,5 +13,8 @@ std::string unixPath(const std::string& path);
 // A symbolic link at `link` to `target`, made with ln -s; waits until Wine sees it.
 void plantLink(const std::string& link, const std::string& target);
 void removeLink(const std::string& link);
+// Renames a file or folder to path + ".away" from Linux, where no Windows sharing mode can stop
+// it: the first half of swapping it for a link.
+void moveAside(const std::string& path);
 
 }  // namespace testsupport

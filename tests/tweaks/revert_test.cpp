@@ -129,14 +129,16 @@ TEST_F(RevertAll, PutsBackEveryPartInItsOrderWithARowEach) {
   rawWriteDword("HKCU", key_->path(), "saved", 5);
   rawWriteDword("HKCU", key_->path(), "unsaved", 1);
   rawWriteDword("HKCU", key_->path(), "stock", 1);
-  rawWriteDword("HKCU", key_->path(), "fso", 1);
+  // The per-game option's own value: a record puts back nothing else.
+  const RegChange fso = *games::optionChange("c:\\games\\x\\game.exe", "nofso");
+  ASSERT_FALSE(writeChange(fso));
   setTweakList({registryTweak("saved", {value("saved", 1)}),
                 registryTweak("unsaved", {value("unsaved", 1)}), forcedTweak("forced"),
                 registryTweak("boostmode", {value("stock", 1)})});
   ASSERT_FALSE(findTweak("saved")->Apply());
   changeBackups([&](BackupMap& store) {
     store["game:nofso:c:\\games\\x\\game.exe"].Values = {
-        SavedValue{"HKCU", key_->path(), "fso", true, REG_DWORD, 0, "", {}}};
+        SavedValue{fso.Root, fso.Path, fso.Name, false, 0, 0, "", {}}};
     store["game:odd"];
     store[net::kDnsBackupKey].Extra = {{kGuid, "192.168.1.1"}};
   });
@@ -168,7 +170,7 @@ TEST_F(RevertAll, PutsBackEveryPartInItsOrderWithARowEach) {
   EXPECT_EQ(read("saved"), 5u);
   EXPECT_FALSE(rawRead("HKCU", key_->path(), "unsaved").found);  // a value of no known default
   EXPECT_EQ(read("stock"), 1u);
-  EXPECT_EQ(read("fso"), 0u);
+  EXPECT_FALSE(rawRead(fso.Root, fso.Path, fso.Name).found);
   EXPECT_EQ(rawText(rawRead("HKLM", net::interfaceKey(kGuid), "NameServer")), "192.168.1.1");
   EXPECT_FALSE(games::isReadOnly(games::fnConfigPath()));
   EXPECT_NE(testsupport::readText(games::mcOptionsPath()).find("renderDistance:12"),

@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "base/utf.h"
 #include "core/activity.h"
+#include "core/datadir.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/links.h"
 #include "tests/update/update_fixture.h"
@@ -106,8 +107,9 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   testsupport::writeText(bin + "\\$IAB12CD.exe", "recycle bin record");
   makeCopy(bin + "\\$RNEWER1.exe", "4.0.0");
   makeCopy(elsewhere.file("$RLINKED.exe"), "3.9.0");
-  testsupport::writeText(temp.file("tessarune-winget-4711.json"), "{}");
-  testsupport::writeText(temp.file("other.json"), "{}");
+  const std::string dataDir = core::dataDir();
+  testsupport::writeText(base::joinPath(dataDir, "tessarune-winget-4711.json"), "{}");
+  testsupport::writeText(base::joinPath(dataDir, "other.json"), "{}");
   const std::string appData = base::getEnv("APPDATA");
   testsupport::writeText(appData + "\\Tessarune.exe\\EBWebView\\Local State", "{}");
 
@@ -167,8 +169,9 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   EXPECT_FALSE(base::pathExists(bin + "\\$IAB12CD.exe"));
   EXPECT_TRUE(base::pathExists(bin + "\\$RNEWER1.exe"));
   EXPECT_TRUE(base::pathExists(elsewhere.file("$RLINKED.exe")));
-  EXPECT_FALSE(base::pathExists(temp.file("tessarune-winget-4711.json")));
-  EXPECT_TRUE(base::pathExists(temp.file("other.json")));
+  EXPECT_FALSE(base::pathExists(base::joinPath(dataDir, "tessarune-winget-4711.json")));
+  EXPECT_TRUE(base::pathExists(base::joinPath(dataDir, "other.json")));
+  DeleteFileW(base::utf16(base::joinPath(dataDir, "other.json")).c_str());
   EXPECT_FALSE(base::pathExists(appData + "\\Tessarune.exe"));
 
   const auto log = core::readActivity();
@@ -179,13 +182,15 @@ TEST(Cleanup, RemovesOldCopiesAndLeftoversAndKeepsWhatItMust) {
   testsupport::removeLink(linkedBin);
 }
 
-TEST(Cleanup, KnownFoldersFollowTheEnvironmentEachOnce) {
+// The profile's folders follow the user's variables; the machine's come from the system, however
+// the variables are set.
+TEST(Cleanup, KnownFoldersEachOnceWithTheMachinesFromTheSystem) {
   EnvOverride home("USERPROFILE", "C:\\users\\me");
   EnvOverride local("LOCALAPPDATA", "C:\\users\\me\\AppData\\Local");
   EnvOverride roaming("APPDATA", "C:\\users\\me\\AppData\\Roaming");
-  EnvOverride programs("ProgramFiles", "C:\\Program Files");
+  EnvOverride programs("ProgramFiles", "C:\\elsewhere");
   EnvOverride programs86("ProgramFiles(x86)", "");
-  EnvOverride data("ProgramData", "C:\\ProgramData");
+  EnvOverride data("ProgramData", "C:\\users\\me");
   // The program runs from Downloads, which therefore comes first and only once.
   const auto folders = update::knownFolders([] {
     return base::Result<std::string>{"C:\\users\\ME\\downloads\\Tessarune.exe", {}};
@@ -204,6 +209,7 @@ TEST(Cleanup, KnownFoldersFollowTheEnvironmentEachOnce) {
       "C:\\users\\me\\AppData\\Local\\Tessarune",
       "C:\\users\\me\\AppData\\Roaming\\Tessarune",
       "C:\\Program Files\\Tessarune",
+      "C:\\Program Files (x86)\\Tessarune",
       "C:\\ProgramData\\Tessarune",
       "C:\\users\\me\\AppData\\Local\\Programs",
       "C:\\users\\me\\AppData\\Local\\Temp",
