@@ -92,30 +92,56 @@ Error makeDirs(const std::string& path) {
   return {};
 }
 
+namespace {
+
+// Open for reading while others may go on writing, renaming or deleting it.
+UniqueHandle openToRead(const std::string& path) {
+  return UniqueHandle(CreateFileW(utf16(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+}  // namespace
+
 Result<std::string> readFile(const std::string& path) {
-  UniqueHandle file(CreateFileW(utf16(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file = openToRead(path);
   if (!file) return {{}, lastError()};
   return readAll(file.get());
 }
 
-Result<std::string> readAll(HANDLE file) {
+namespace {
+
+// From the file's position to its end, stopping with `tooBig` past `limit` bytes.
+Result<std::string> readUpTo(HANDLE file, uint64_t limit, const Error& tooBig) {
   std::string data;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return {{}, lastError()};
     if (got == 0) break;
+    if (data.size() + got > limit) return {{}, tooBig};
     data.append(buffer, got);
   }
   return {std::move(data), {}};
 }
 
+}  // namespace
+
+Result<std::string> readFileUpTo(const std::string& path, uint64_t limit, const Error& tooBig) {
+  UniqueHandle file = openToRead(path);
+  if (!file) return {{}, lastError()};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return {{}, lastError()};
+  if (static_cast<uint64_t>(size.QuadPart) > limit) return {{}, tooBig};
+  return readUpTo(file.get(), limit, tooBig);  // it may grow meanwhile
+}
+
+Result<std::string> readAll(HANDLE file) {
+  return readUpTo(file, UINT64_MAX, {});
+}
+
 Result<FileTail> readFileTail(const std::string& path, uint64_t bytes) {
-  UniqueHandle file(CreateFileW(utf16(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file = openToRead(path);
   if (!file) return {{}, lastError()};
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return {{}, lastError()};

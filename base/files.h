@@ -37,6 +37,9 @@ bool isDir(const std::string& path);
 Error makeDirs(const std::string& path);
 
 Result<std::string> readFile(const std::string& path);
+// The whole file when it holds at most `limit` bytes; `tooBig` when it holds more, found out
+// before anything is read, so that a huge file costs nothing.
+Result<std::string> readFileUpTo(const std::string& path, uint64_t limit, const Error& tooBig);
 // Everything from the open file's current position to its end.
 Result<std::string> readAll(HANDLE file);
 

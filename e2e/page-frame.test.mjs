@@ -417,9 +417,10 @@ describe('calls that do not answer', () => {
     await page.locator('.toast', { hasText: 'Creating a restore point' }).waitFor();
     assert.equal(await page.locator('#optimize').isDisabled(), true);
 
+    // The revert preview asks every tweak's state, as the tweak list does, and waits as long.
     await page.click('#revert-all');
     assert.equal(await page.locator('#revert-all').isDisabled(), true);
-    await page.locator('.toast.bad', { hasText: late }).waitFor();
+    await page.locator('.toast.bad', { hasText: late.replace('2 seconds', '8 seconds') }).waitFor({ timeout: 20000 });
     await page.locator('#revert-all:enabled').waitFor();
     // The restore point has waited longer than the limit by now and is still going.
     assert.equal(await page.locator('#optimize').isDisabled(), true);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "net/sockets.h"
 #include "tweaks/backups.h"
 #include "tweaks/registry.h"
+#include "tweaks/shared_values.h"
 #include "tweaks/tools.h"
 
 namespace net {
@@ -210,19 +213,30 @@ base::Error writeServers(const std::string& guid, const std::string& text) {
   return tweaks::writeChange(tweaks::sz("HKLM", interfaceKey(guid), "NameServer", text));
 }
 
-// Records the servers of every active interface under "dnspicker", unless an entry exists:
-// it always holds what was set before the first switch. When the store cannot be saved the
-// entry is taken out again, so that no switch ever runs without its saved original.
-base::Error keepOriginal() {
-  if (tweaks::hasBackup(kDnsBackupKey)) return {};
-  tweaks::TweakBackup entry;
-  for (const std::string& guid : activeInterfaces())
-    entry.Extra[guid] = tweaks::readValue("HKLM", interfaceKey(guid), "NameServer").SZ;
-  bool added = false;
-  const base::Error saved = tweaks::changeBackups(
-      [&](tweaks::BackupMap& store) { added = store.emplace(kDnsBackupKey, entry).second; });
-  if (saved && added)
-    tweaks::changeBackups([](tweaks::BackupMap& store) { store.erase(kDnsBackupKey); });
+// Records the servers of every active interface not yet in "dnspicker", creating the entry at
+// the first switch: it always holds what each interface had before the program first switched
+// it, and an interface that came up since (another adapter) gets its own servers kept before
+// it is switched. When the store cannot be saved the additions are taken out again, so that no
+// switch ever runs without its saved original.
+base::Error keepOriginal(const std::vector<std::string>& active) {
+  const std::optional<tweaks::TweakBackup> kept = tweaks::findBackup(kDnsBackupKey);
+  std::map<std::string, std::string> added;
+  for (const std::string& guid : active) {
+    if (kept && kept->Extra.count(guid)) continue;
+    auto read = tweaks::readSaved("HKLM", interfaceKey(guid), "NameServer");
+    if (read.error) return read.error;
+    added[guid] = serversText(read.value);
+  }
+  if (kept && added.empty()) return {};
+  const base::Error saved = tweaks::changeBackups([&](tweaks::BackupMap& store) {
+    tweaks::TweakBackup& entry = store[kDnsBackupKey];
+    entry.Extra.insert(added.begin(), added.end());
+  });
+  if (saved)
+    tweaks::changeBackups([&](tweaks::BackupMap& store) {
+      if (!kept) return (void)store.erase(kDnsBackupKey);
+      for (const auto& [guid, text] : added) store[kDnsBackupKey].Extra.erase(guid);
+    });
   return saved;
 }
 
@@ -238,16 +252,22 @@ bool interfaceId(const std::string& guid) {
   return true;
 }
 
+// Puts every saved interface back. The entry goes only when all of them are back: it is the
+// only record of the user's own servers.
 base::Error restoreOriginal() {
   const auto entry = tweaks::findBackup(kDnsBackupKey);
+  base::Error first;
   if (entry) {
     for (const auto& [guid, text] : entry->Extra)
       if (!interfaceId(guid))
         return base::Error("refused: the backup names " + guid +
                            ", which is no network interface; it was left as it is");
-    for (const auto& [guid, text] : entry->Extra) writeServers(guid, text);  // errors ignored
+    for (const auto& [guid, text] : entry->Extra)
+      if (base::Error e = tweaks::restoreValue(savedServers(guid, text)); e && !first) first = e;
   }
-  tweaks::changeBackups([](tweaks::BackupMap& store) { store.erase(kDnsBackupKey); });
+  if (first) return first;
+  tweaks::changeBackups(
+      [](tweaks::BackupMap& store) { tweaks::removePutBack(store, kDnsBackupKey); });
   reapplyDNS();
   core::logActivity("DNS", "Restored original DNS");
   return {};
@@ -255,8 +275,21 @@ base::Error restoreOriginal() {
 
 }  // namespace
 
+tweaks::SavedValue savedServers(const std::string& guid, const std::string& text) {
+  const bool absent = text == kNoServers;
+  return tweaks::SavedValue{
+      "HKLM", interfaceKey(guid), "NameServer", !absent, tweaks::kRegSz, 0, absent ? "" : text, {}};
+}
+
+std::string serversText(const tweaks::SavedValue& state) {
+  return state.Existed ? tweaks::textOf(state) : kNoServers;
+}
+
 base::Error setDNS(const std::string& choice, const std::vector<dnsProvider>& providers) {
-  if (base::Error e = keepOriginal()) return e;
+  const std::vector<std::string> active = activeInterfaces();
+  // Nothing would be switched: no entry is made and no switch is logged.
+  if (choice != "original" && active.empty()) return base::Error("no active network adapter");
+  if (base::Error e = keepOriginal(active)) return e;
   if (choice == "original") return restoreOriginal();
   std::string text, label;
   if (choice == "auto") {
@@ -268,7 +301,7 @@ base::Error setDNS(const std::string& choice, const std::vector<dnsProvider>& pr
     text = p->Primary + "," + p->Secondary;
     label = p->Name;
   }
-  for (const std::string& guid : activeInterfaces())
+  for (const std::string& guid : active)
     if (base::Error e = writeServers(guid, text)) return e;
   reapplyDNS();
   core::logActivity("DNS", "Switched to " + label);

@@ -8,10 +8,19 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "tweaks/registry.h"
 
 namespace net {
 
 inline constexpr const char* kDnsBackupKey = "dnspicker";
+
+// The "dnspicker" entry keeps each interface's "NameServer" as it stood before the first
+// switch, as text: the value's text, or kNoServers when there was no such value. Entries of
+// earlier runs hold empty text for that case too, which puts back an empty value.
+inline constexpr const char* kNoServers = "(absent)";
+// The saved text as the registry value it stands for, and back.
+tweaks::SavedValue savedServers(const std::string& guid, const std::string& text);
+std::string serversText(const tweaks::SavedValue& state);
 
 // One public resolver; ID is also the argument of setDNS.
 struct dnsProvider {

@@ -22,10 +22,14 @@ BackupMap& store() {
   return backups;
 }
 
-// Callers hold the guard. Gives every entry without an order the next free ones, in key order.
-void stampOrders(BackupMap& backups) {
+// Callers hold the guard. Gives every entry without an order the next free ones: first those
+// named in `first`, in that order, then the rest in key order.
+void stampOrders(BackupMap& backups, const std::vector<std::string>& first = {}) {
   uint64_t last = 0;
   for (const auto& [key, entry] : backups) last = std::max(last, entry.Order);
+  for (const std::string& key : first)
+    if (auto it = backups.find(key); it != backups.end() && it->second.Order == 0)
+      it->second.Order = ++last;
   for (auto& [key, entry] : backups)
     if (entry.Order == 0) entry.Order = ++last;
 }
@@ -96,7 +100,12 @@ void loadBackups() {
     if (auto aside = base::keepAside(path); !aside.ok()) saveBlocked = aside.error;
     return;
   }
-  stampOrders(loaded);
+  // Entries saved before they carried an order hold no time either: they are numbered in the
+  // order the file lists them.
+  std::vector<std::string> listed;
+  if (doc.value.is_object())
+    for (const auto& item : doc.value.items()) listed.push_back(item.key());
+  stampOrders(loaded, listed);
   store() = std::move(loaded);
 }
 

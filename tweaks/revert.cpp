@@ -64,7 +64,7 @@ base::Error restoreGameOption(const std::string& key, const TweakBackup& entry) 
   for (const SavedValue& v : entry.Values)
     if (base::Error e = restoreValue(v); e && !first) first = e;
   // Kept when something could not be put back, so that the next revert tries again.
-  if (!first) changeBackups([&](BackupMap& store) { store.erase(key); });
+  if (!first) changeBackups([&](BackupMap& store) { removePutBack(store, key); });
   return first;
 }
 
@@ -76,9 +76,10 @@ void revertTweaks(std::vector<base::result>& rows) {
       rows.push_back(base::resultOf(defaultRow(t), t.Undo()));
     }
   }
+  // Only tweaks without a saved state: one whose restore failed above keeps its backup, the
+  // only record of the user's own values, and its row already tells why it is still on.
   for (const Tweak& t : tweakList()) {
-    if (!onByUs(t)) continue;
-    changeBackups([&](BackupMap& store) { store.erase(t.ID); });
+    if (hasBackup(t.ID) || !onByUs(t)) continue;
     base::Error e = t.Undo();
     if (!e && t.IsOn()) e = base::Error(kStillOn);
     rows.push_back(base::resultOf(defaultRow(t), e));

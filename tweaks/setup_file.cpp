@@ -1,5 +1,7 @@
 #include "tweaks/setup_file.h"
 
+#include <set>
+
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/text.h"
@@ -15,6 +17,9 @@ namespace {
 
 constexpr const char* kApp = "Tessarune";
 constexpr const char* kNotOurs = "that isn't a Tessarune setup file";
+// A setup file is a few kilobytes: one id for each tweak of the catalogue at most.
+constexpr uint64_t kMaxSetupBytes = 1024 * 1024;
+constexpr const char* kTooBig = "that file is too large to be a Tessarune setup file";
 
 }  // namespace
 
@@ -36,8 +41,12 @@ base::Result<std::vector<std::string>> setupTweaks(const std::string& text) {
   const auto listed = file.find("tweaks");
   if (listed == file.end() || listed->is_null()) return {ids, {}};
   if (!listed->is_array()) return {{}, base::Error(kNotOurs)};
+  // Each id once, where it first stands: a tweak is offered and applied once.
+  std::set<std::string> seen;
   for (const base::Json& id : *listed)
-    if (id.is_string() && findTweak(id.get<std::string>())) ids.push_back(id.get<std::string>());
+    if (id.is_string() && findTweak(id.get<std::string>()) &&
+        seen.insert(id.get<std::string>()).second)
+      ids.push_back(id.get<std::string>());
   return {ids, {}};
 }
 
@@ -59,7 +68,8 @@ base::Result<importPreview> importSetup(HWND__* owner) {
       games::fileDialog(owner, false, "Load a Tessarune setup",
                         "Tessarune setup (*.tessarune)|*.tessarune|All files|*.*", "tessarune", "");
   if (!chosen.ok || chosen.path.empty()) return {importPreview{}, {}};
-  base::Result<std::string> text = base::readFile(chosen.path);
+  base::Result<std::string> text =
+      base::readFileUpTo(chosen.path, kMaxSetupBytes, base::Error(kTooBig));
   if (!text.ok()) return {importPreview{}, text.error};
   base::Result<std::vector<std::string>> ids = setupTweaks(text.value);
   if (ids.error) return {importPreview{}, ids.error};

@@ -1,6 +1,7 @@
 #include "tweaks/shared_values.h"
 
 #include <map>
+#include <vector>
 
 #include "base/text.h"
 #include "net/dns.h"
@@ -31,9 +32,37 @@ std::string serversWhere(const std::string& guid) {
   return where("HKLM", net::interfaceKey(guid), kNameServer);
 }
 
-// The DNS switch keeps an interface's servers as plain text, empty when there were none.
-SavedValue serversValue(const std::string& guid, const std::string& text) {
-  return SavedValue{"HKLM", net::interfaceKey(guid), kNameServer, true, kRegSz, 0, text, {}};
+// One registry value an entry holds, and the state the entry saved for it.
+struct Place {
+  std::string at;
+  SavedValue state;
+};
+
+std::vector<Place> placesOf(const std::string& key, const TweakBackup& entry) {
+  std::vector<Place> places;
+  for (const SavedValue& v : entry.Values)
+    if (isRegistryRoot(v.Root)) places.push_back({where(v), v});
+  if (key == net::kDnsBackupKey)
+    for (const auto& [guid, text] : entry.Extra)
+      places.push_back({serversWhere(guid), net::savedServers(guid, text)});
+  return places;
+}
+
+// Gives the entry's record of the value at `at` the state `state`; the entry's own spelling of
+// the place stays.
+void takeState(const std::string& key, TweakBackup& entry, const std::string& at,
+               const SavedValue& state) {
+  for (SavedValue& v : entry.Values) {
+    if (!isRegistryRoot(v.Root) || where(v) != at) continue;
+    v.Existed = state.Existed;
+    v.Type = state.Type;
+    v.DW = state.DW;
+    v.SZ = state.SZ;
+    v.Bin = state.Bin;
+  }
+  if (key == net::kDnsBackupKey)
+    for (auto& [guid, text] : entry.Extra)
+      if (serversWhere(guid) == at) text = net::serversText(state);
 }
 
 struct Oldest {
@@ -45,35 +74,26 @@ struct Oldest {
 
 void settleSharedValues(BackupMap& store) {
   std::map<std::string, Oldest> oldest;
-  const auto consider = [&](const std::string& at, uint64_t order, const SavedValue& state) {
-    auto [it, added] = oldest.try_emplace(at, Oldest{order, state});
-    if (!added && order < it->second.order) it->second = Oldest{order, state};
-  };
-  for (const auto& [key, entry] : store) {
-    for (const SavedValue& v : entry.Values)
-      if (isRegistryRoot(v.Root)) consider(where(v), entry.Order, v);
-    if (key == net::kDnsBackupKey)
-      for (const auto& [guid, text] : entry.Extra)
-        consider(serversWhere(guid), entry.Order, serversValue(guid, text));
-  }
-  for (auto& [key, entry] : store) {
-    for (SavedValue& v : entry.Values) {
-      if (!isRegistryRoot(v.Root)) continue;
-      const Oldest& first = oldest.at(where(v));
-      if (first.order == entry.Order) continue;
-      // The caller's spelling of the place stays; the state is the oldest record's.
-      v.Existed = first.state.Existed;
-      v.Type = first.state.Type;
-      v.DW = first.state.DW;
-      v.SZ = first.state.SZ;
-      v.Bin = first.state.Bin;
+  for (const auto& [key, entry] : store)
+    for (const Place& p : placesOf(key, entry)) {
+      auto [it, added] = oldest.try_emplace(p.at, Oldest{entry.Order, p.state});
+      if (!added && entry.Order < it->second.order) it->second = Oldest{entry.Order, p.state};
     }
-    if (key == net::kDnsBackupKey)
-      for (auto& [guid, text] : entry.Extra) {
-        const Oldest& first = oldest.at(serversWhere(guid));
-        if (first.order != entry.Order) text = textOf(first.state);
-      }
-  }
+  for (auto& [key, entry] : store)
+    for (const Place& p : placesOf(key, entry)) {
+      const Oldest& first = oldest.at(p.at);
+      if (first.order != entry.Order) takeState(key, entry, p.at, first.state);
+    }
+}
+
+void removePutBack(BackupMap& store, const std::string& key) {
+  const auto removed = store.find(key);
+  if (removed == store.end()) return;
+  const uint64_t order = removed->second.Order;
+  for (const Place& p : placesOf(key, removed->second))
+    for (auto& [other, entry] : store)
+      if (other != key && entry.Order > order) takeState(other, entry, p.at, p.state);
+  store.erase(removed);
 }
 
 }  // namespace tweaks

@@ -5,6 +5,8 @@
 // whatever order the records are put back in.
 #pragma once
 
+#include <string>
+
 #include "tweaks/backups.h"
 
 namespace tweaks {
@@ -13,5 +15,11 @@ namespace tweaks {
 // them saved (the entry with the lowest order). Records the DNS switch keeps as text per
 // interface take part as that interface's "NameServer" value.
 void settleSharedValues(BackupMap& store);
+
+// Removes the record under `key` once its saved state has been put back. That state is now the
+// value's, so every newer record of the same value takes it over as the state from before its
+// own change: otherwise a newer record would hold the removed one's change as "the original"
+// and put it back later, where the user had something else or nothing at all.
+void removePutBack(BackupMap& store, const std::string& key);
 
 }  // namespace tweaks

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "tweaks/defaults.h"
+#include "tweaks/shared_values.h"
 #include "tweaks/windowed_opt.h"
 
 namespace tweaks {
@@ -57,7 +58,7 @@ base::Error Tweak::Undo() const {
   std::optional<TweakBackup> entry = findBackup(ID);
   if (UndoFn) {
     if (base::Error e = UndoFn(entry)) return e;
-    changeBackups([&](BackupMap& store) { store.erase(ID); });
+    changeBackups([&](BackupMap& store) { removePutBack(store, ID); });
     return {};
   }
   if (!entry) return resetToDefaults();
@@ -65,7 +66,7 @@ base::Error Tweak::Undo() const {
 
   base::Error first;
   for (const SavedValue& v : entry->Values) keepFirst(first, restoreSaved(v));
-  if (!first) changeBackups([&](BackupMap& store) { store.erase(ID); });
+  if (!first) changeBackups([&](BackupMap& store) { removePutBack(store, ID); });
   if (After) After();
   return first;
 }

@@ -17,8 +17,9 @@ const quickActions = new Set([
 const quickCallLimit = Number(window.__quickCallLimit) > 0 ? Number(window.__quickCallLimit) : 30000;
 
 // The tweak list reads the state of every tweak, some of them through system tools, so on a
-// slow PC it can take far longer than any other read: it gets four times as long.
-const longerReads = { tweaks: 4 };
+// slow PC it can take far longer than any other read: it gets four times as long. The revert
+// preview asks every tweak the same questions, so it gets as long.
+const longerReads = { tweaks: 4, revertPreview: 4 };
 
 function call(action, ...args) {
   return callWith({}, action, ...args);

@@ -12,6 +12,7 @@
 #include "core/activity.h"
 #include "net/actions.h"
 #include "net/dns.h"
+#include "net/interfaces.h"
 #include "tests/net/net_fixture.h"
 #include "tweaks/backups.h"
 
@@ -71,7 +72,7 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
   EXPECT_EQ(first->Extra.count(kStaticMulti), 0u);
   EXPECT_EQ(first->Extra.at(kDhcp), "");
   EXPECT_EQ(first->Extra.at(kFixed), "10.0.0.1,10.0.0.2");
-  EXPECT_EQ(first->Extra.at(kNoValue), "");
+  EXPECT_EQ(first->Extra.at(kNoValue), kNoServers);
   EXPECT_NE(backupText().find("10.0.0.1,10.0.0.2"), std::string::npos);
   EXPECT_EQ(actionDnsHasBackup({}).result, true);
 
@@ -85,9 +86,7 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
   EXPECT_EQ(tweaks::findBackup(kDnsBackupKey), first);
 
   ASSERT_FALSE(setDNS("original", dnsProviders()));
-  auto restored = kBefore;
-  restored[kNoValue] = "";  // a missing value comes back as an empty text
-  EXPECT_EQ(servers(), restored);
+  EXPECT_EQ(servers(), kBefore);  // a value that was missing is deleted again
   EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
   EXPECT_EQ(backupText().find(kDnsBackupKey), std::string::npos);
   EXPECT_EQ(actionDnsHasBackup({}).result, false);
@@ -110,10 +109,38 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
 
 TEST_F(DnsSwitch, OriginalWithoutABackupWritesBackWhatIsThere) {
   ASSERT_FALSE(setDNS("original", dnsProviders()));
-  auto same = kBefore;
-  same[kNoValue] = "";
-  EXPECT_EQ(servers(), same);
+  EXPECT_EQ(servers(), kBefore);
   EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+}
+
+// An entry of an earlier run saved a missing value as empty text: it still puts that back.
+TEST_F(DnsSwitch, AnEntryOfAnEarlierRunStillRestores) {
+  ASSERT_FALSE(tweaks::changeBackups([](tweaks::BackupMap& store) {
+    store[kDnsBackupKey].Extra = {{kDhcp, "192.168.1.1"}, {kNoValue, ""}};
+  }));
+  ASSERT_FALSE(setDNS("original", dnsProviders()));
+  EXPECT_EQ(nameServer(kDhcp), "192.168.1.1");
+  EXPECT_EQ(nameServer(kNoValue), "");
+  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+}
+
+// A laptop that moves to another adapter: the adapter that came up since the first switch has
+// its own servers kept before the next switch, and the ones saved first stay as they were.
+TEST_F(DnsSwitch, AnInterfaceThatCameUpBetweenSwitchesGetsItsServersBack) {
+  const std::string wifi = "{7e1f0000-0000-4000-8000-00000000e005}";
+  ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
+  const auto first = tweaks::findBackup(kDnsBackupKey);
+  ASSERT_TRUE(first);
+  addInterface({wifi, "172.16.0.9", "", "", "172.16.0.1", ""});
+  ASSERT_FALSE(setDNS("google", dnsProviders()));
+  const auto second = tweaks::findBackup(kDnsBackupKey);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Extra.at(wifi), "172.16.0.1");
+  for (const auto& [guid, text] : first->Extra) EXPECT_EQ(second->Extra.at(guid), text) << guid;
+
+  ASSERT_FALSE(setDNS("original", dnsProviders()));
+  EXPECT_EQ(nameServer(wifi), "172.16.0.1");
+  EXPECT_EQ(servers(), kBefore);
 }
 
 TEST_F(DnsSwitch, AnUnknownChoiceChangesNothingButKeepsTheBackup) {
@@ -171,6 +198,38 @@ TEST_F(DnsSwitch, AFailedWriteStopsAtThatInterface) {
   EXPECT_TRUE(runs("ipconfig").empty());
   for (const auto& entry : core::readActivity()) EXPECT_NE(entry.detail, "Switched to Quad9");
   EXPECT_TRUE(tweaks::hasBackup(kDnsBackupKey));
+}
+
+// A restore that cannot write keeps the only saved copy, answers the error and logs nothing;
+// the next try puts everything back.
+TEST_F(DnsSwitch, AFailedRestoreKeepsTheSavedServers) {
+  ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
+  const auto saved = tweaks::findBackup(kDnsBackupKey);
+  const auto logged = dnsLines().size();
+  ASSERT_TRUE(lockValues(keyOf(kFixed), true));
+  const base::Error e = actionSetDNS({base::Json("original")}).error;
+  lockValues(keyOf(kFixed), false);
+  EXPECT_TRUE(e);
+  EXPECT_EQ(tweaks::findBackup(kDnsBackupKey), saved);
+  EXPECT_NE(backupText().find("10.0.0.1,10.0.0.2"), std::string::npos);
+  EXPECT_EQ(dnsLines().size(), logged);
+
+  ASSERT_FALSE(setDNS("original", dnsProviders()));
+  EXPECT_EQ(servers(), kBefore);
+  EXPECT_EQ(dnsLines().back(), "Restored original DNS");
+}
+
+// With no interface in use there is nothing to switch: an error, no entry, no log line.
+using DnsNoAdapter = nettest::NetTest;
+TEST_F(DnsNoAdapter, SwitchIsAnError) {
+  ASSERT_TRUE(activeInterfaces().empty());
+  const auto log = [] { return base::encode(base::Json(core::readActivity())); };
+  const std::string logged = log();
+  for (const char* choice : {"cloudflare", "auto"})
+    EXPECT_EQ(actionSetDNS({base::Json(choice)}).error.message(), "no active network adapter");
+  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_TRUE(runs("powershell").empty());
+  EXPECT_EQ(log(), logged);
 }
 
 TEST_F(DnsSwitch, FlushAnswersTheToolsOutputWhenItFails) {

@@ -152,8 +152,9 @@ TEST_F(Catalogue, SharedValuesKeepTheirOwnEntries) {
   EXPECT_FALSE(recall.IsOn());
   EXPECT_TRUE(hasBackup("recall"));
   ASSERT_FALSE(recall.Undo());
-  // recall found the value copilot had written, and puts exactly that back
-  EXPECT_EQ(rawDword(rawRead(HKCU, shared.Path, shared.Name)), 1u);
+  // recall found the value copilot had written; undoing copilot handed it what copilot had
+  // found, so the value the user never had stays absent
+  EXPECT_FALSE(rawRead(HKCU, shared.Path, shared.Name).found);
 
   const RegChange siuf = dw(HKCU, "Software\\Microsoft\\Siuf\\Rules", "NumberOfSIUFInPeriod", 0);
   RestoreGuard siufGuard({siuf});

@@ -76,6 +76,10 @@ bool rawKeyExists(const std::string& root, const std::string& path) {
   return true;
 }
 
+void rawDeleteValue(const std::string& root, const std::string& path, const std::string& name) {
+  RegDeleteKeyValueW(rootOf(root), base::utf16(path).c_str(), base::utf16(name).c_str());
+}
+
 void rawDeleteTree(const std::string& root, const std::string& path) {
   RegDeleteTreeW(rootOf(root), base::utf16(path).c_str());
   RegDeleteKeyW(rootOf(root), base::utf16(path).c_str());

@@ -41,6 +41,7 @@ void rawWriteText(const std::string& root, const std::string& path, const std::s
 void rawWriteDword(const std::string& root, const std::string& path, const std::string& name,
                    uint32_t number);
 bool rawKeyExists(const std::string& root, const std::string& path);
+void rawDeleteValue(const std::string& root, const std::string& path, const std::string& name);
 void rawDeleteTree(const std::string& root, const std::string& path);
 std::string rawText(const RawValue& v);
 uint32_t rawDword(const RawValue& v);

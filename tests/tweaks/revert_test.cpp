@@ -213,3 +213,65 @@ TEST_F(RevertAll, AValueSeveralRecordsHoldEndsAsBeforeTheFirstChange) {
   EXPECT_EQ(rawText(rawRead("HKLM", net::interfaceKey(kGuid), "NameServer")), "10.0.0.1");
   base::removeTree(testsupport::testRoot() + "\\revert");
 }
+
+// Two tweaks that set one value, the second applied while the first is on: whatever order they
+// are put back in, alone or by revert everything, the value ends as the user had it, absent or
+// not. Undoing the first alone hands what it saved to the second.
+TEST_F(RevertAll, ASharedValueEndsAsTheUserHadItInEveryOrder) {
+  enum Step { undoFirst, undoSecond, revertAll };
+  const std::vector<std::pair<const char*, std::vector<Step>>> orders = {
+      {"first, then second", {undoFirst, undoSecond}},
+      {"first, then revert everything", {undoFirst, revertAll}},
+      {"second, then first", {undoSecond, undoFirst}},
+      {"revert everything", {revertAll}},
+  };
+  setTweakList({registryTweak("copilot", {value("shared", 1)}),
+                registryTweak("recall", {value("shared", 1)})});
+  for (const std::optional<uint32_t> before : {std::optional<uint32_t>(), std::optional(7u)}) {
+    for (const auto& [name, steps] : orders) {
+      const std::string label = std::string(name) + (before ? ", value 7 before" : ", no value");
+      if (before) {
+        rawWriteDword("HKCU", key_->path(), "shared", *before);
+      } else {
+        rawDeleteValue("HKCU", key_->path(), "shared");
+      }
+      ASSERT_FALSE(findTweak("copilot")->Apply()) << label;
+      ASSERT_FALSE(findTweak("recall")->Apply()) << label;
+      for (const Step step : steps) {
+        if (step == revertAll) {
+          for (const base::result& r : revertEverything()) EXPECT_TRUE(r.ok) << label << r.name;
+        } else {
+          EXPECT_FALSE(findTweak(step == undoFirst ? "copilot" : "recall")->Undo()) << label;
+        }
+      }
+      const RawValue now = rawRead("HKCU", key_->path(), "shared");
+      EXPECT_EQ(now.found, before.has_value()) << label;
+      if (before && now.found) {
+        EXPECT_EQ(rawDword(now), *before) << label;
+      }
+      EXPECT_EQ(base::encode(base::Json(backupsSnapshot())), "{}") << label;
+    }
+  }
+}
+
+// A tweak whose restore fails keeps its backup: the second pass neither deletes it nor undoes
+// the tweak again, and its one row tells why.
+TEST_F(RevertAll, ARestoreThatFailsKeepsItsBackup) {
+  int undone = 0;
+  Tweak stuck = forcedTweak("stuck");
+  stuck.UndoFn = [&](const std::optional<TweakBackup>& entry) {
+    ++undone;
+    return entry ? base::Error("couldn't put back the power plan") : base::Error();
+  };
+  setTweakList({stuck});
+  changeBackups([](BackupMap& store) { store["stuck"].Extra = {{"plan", "balanced"}}; });
+
+  const std::vector<base::result> rows = revertEverything();
+  ASSERT_EQ(rows.size(), 1u) << base::encode(base::Json(rows));
+  EXPECT_EQ(rows[0].name, "Tweak stuck");
+  EXPECT_EQ(rows[0].error, "couldn't put back the power plan");
+  EXPECT_EQ(undone, 1);
+  ASSERT_TRUE(hasBackup("stuck"));
+  EXPECT_EQ(findBackup("stuck")->Extra.at("plan"), "balanced");
+  EXPECT_NE(backupText().find("balanced"), std::string::npos);
+}

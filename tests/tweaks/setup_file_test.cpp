@@ -79,7 +79,7 @@ TEST_F(SetupFiles, SavingWritesTheTweaksOnNowAndLoadingGivesThemBack) {
   const base::Result<importPreview> loaded = load(path);
   ASSERT_FALSE(loaded.error) << loaded.error.message();
   EXPECT_TRUE(base::equalFold(loaded.value.path, path));
-  EXPECT_EQ(loaded.value.tweaks, (Ids{"beta", "alpha", "beta"}));
+  EXPECT_EQ(loaded.value.tweaks, (Ids{"beta", "alpha"}));  // each id once, where it first stands
 }
 
 TEST_F(SetupFiles, CancellingEitherDialogDoesNothing) {
@@ -102,6 +102,16 @@ TEST_F(SetupFiles, AFileThatIsNotOursIsRefused) {
     testsupport::writeText(path, text);
     EXPECT_EQ(load(path).error.message(), "that isn't a Tessarune setup file");
   }
+}
+
+// A file far larger than any setup file is refused before it is read, even when it would
+// parse: a huge one would otherwise be read whole into memory.
+TEST_F(SetupFiles, AnOversizeFileIsRefusedUnread) {
+  base::makeDirs(folder());
+  const std::string path = folder() + "\\big.tessarune";
+  testsupport::writeText(
+      path, R"({"app":"Tessarune","tweaks":["alpha"]})" + std::string(2 * 1024 * 1024, ' '));
+  EXPECT_EQ(load(path).error.message(), "that file is too large to be a Tessarune setup file");
 }
 
 TEST_F(SetupFiles, WithNothingOnTheListIsEmptyNotNull) {

@@ -262,10 +262,12 @@ TEST_F(BackupStore, FileIsSortedTwoSpaceJsonWithNullForNoValues) {
 }
 
 // Entries are numbered as they are added, and entries of a file written before numbering count
-// as older than any added since, so that the first record of a shared value can be told.
+// as older than any added since, in the order the file lists them, so that the first record of
+// a shared value can be told.
 TEST_F(BackupStore, EntriesAreNumberedInTheOrderTheyWereMade) {
-  testsupport::writeText(backupFile(),
-                         R"({"old":{"values":null},"older":{"values":null,"order":7}})");
+  testsupport::writeText(
+      backupFile(),
+      R"({"zeta":{"values":null},"old":{"values":null},"older":{"values":null,"order":7}})");
   loadBackups();
   ASSERT_FALSE(changeBackups([](BackupMap& s) { s["b-new"]; }));
   ASSERT_FALSE(changeBackups([](BackupMap& s) { s["a-newer"]; }));
@@ -274,9 +276,10 @@ TEST_F(BackupStore, EntriesAreNumberedInTheOrderTheyWereMade) {
   loadBackups();
   const BackupMap store = backupsSnapshot();
   EXPECT_EQ(store.at("older").Order, 7u);
-  EXPECT_EQ(store.at("old").Order, 8u);
-  EXPECT_EQ(store.at("b-new").Order, 9u);  // a change to an entry keeps its number
-  EXPECT_EQ(store.at("a-newer").Order, 10u);
+  EXPECT_EQ(store.at("zeta").Order, 8u);
+  EXPECT_EQ(store.at("old").Order, 9u);
+  EXPECT_EQ(store.at("b-new").Order, 10u);  // a change to an entry keeps its number
+  EXPECT_EQ(store.at("a-newer").Order, 11u);
 }
 
 TEST_F(BackupStore, LoadsNullValuesAndNullFiles) {
