@@ -1,6 +1,8 @@
 // The program without its window, as deployment tools run it: a setup applied, the status
 // written, everything reverted, each with the exit code the tool reads; and the same tweaks
-// applied from the page leave the registry exactly as the command line did.
+// applied from the page leave the registry exactly as the command line did. It runs in a copy of
+// the prefix as made, as a PC nothing has touched yet.
+import './copied-prefix.mjs';
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -11,7 +13,8 @@ import { differences, registrySnapshot } from './snapshot.mjs';
 
 after(stopAll);
 
-const hives = ['HKLM\\SOFTWARE', 'HKLM\\SYSTEM', 'HKCU'];
+// The hives the tweaks below write; Wine's display and device set-up keeps rewriting SYSTEM.
+const hives = ['HKLM\\SOFTWARE', 'HKCU'];
 const folder = path.join(prefix, 'drive_c', 'cli-tests');
 const backupFile = path.join(dataFolder, 'backup.json');
 const logFile = path.join(dataFolder, 'activity.log');
@@ -38,6 +41,8 @@ function writeSetup(name, text) {
 
 describe('the command line', () => {
   test('refused arguments and setup files change nothing and answer 2', async () => {
+    // Wine registers the host's fonts in a new prefix when the first program that draws starts.
+    assert.equal((await cli('--frobnicate')).code, 2);
     const before = await registry();
     const log = read(logFile);
     const cases = [
@@ -60,6 +65,9 @@ describe('the command line', () => {
   });
 
   test('a setup applied, the status written and everything reverted, as from the page', async () => {
+    // A PC whose own values read as tweaks that are on would have those reset by any revert;
+    // one revert first makes the values this test starts from the PC's own.
+    await cli('--revert-all');
     const original = await registry();
     const setup = writeSetup('lab.tessarune', setupText);
 
