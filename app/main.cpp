@@ -7,6 +7,7 @@
 
 #include "app/page.h"
 #include "core/program.h"
+#include "app/command_line.h"
 #include "app/fatal_report.h"
 #include "app/startup.h"
 #include "base/utf.h"
@@ -19,5 +20,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (int i = 1; i < count; ++i) args.push_back(base::utf8(argv[i]));
     LocalFree(argv);
   }
-  return app::runProgram(args, core::elevated(), app::pageHtml());
+  const app::CommandLine command = app::parseCommandLine(args);
+  switch (command.mode) {
+    case app::CommandLine::Mode::page:
+      return app::runProgram(args, core::elevated(), app::pageHtml());
+    case app::CommandLine::Mode::refused:
+      return app::refuseArguments();
+    default:
+      return app::runCommandLine(command, core::elevated());
+  }
 }

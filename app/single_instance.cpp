@@ -21,8 +21,9 @@ namespace app {
 
 namespace {
 
-// Held for the life of the process; the system releases it when the process ends.
+// Held for the life of the process; the system releases them when the process ends.
 HANDLE instanceMutex = nullptr;
+HANDLE machineMutex = nullptr;
 
 bool raiseOtherCopy() {
   for (const wchar_t* title : {L"Tessarune BETA", L"Tessarune"}) {
@@ -118,6 +119,26 @@ bool claimSingleInstance(int waitMs) {
   const Claim claim = claimInstance(waitMs, 5000);
   if (claim == Claim::otherUnseen) messageBox(kBlockedText, "Tessarune", MB_ICONWARNING | MB_OK);
   return claim == Claim::claimed;
+}
+
+bool claimMachineMark() {
+  if (machineMutex) return true;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMachineMutex);
+  if (!mutex) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  machineMutex = mutex;
+  return true;
+}
+
+bool otherCopyRunning() {
+  // A copy of an earlier version holds only the session's lock.
+  HANDLE session = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
+  if (session) CloseHandle(session);
+  if (session || GetLastError() == ERROR_ACCESS_DENIED) return true;
+  return !claimMachineMark();
 }
 
 void closeOldInstances(const std::string& ownPath) {

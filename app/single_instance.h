@@ -6,6 +6,8 @@
 namespace app {
 
 inline constexpr const wchar_t* kInstanceMutex = L"Local\\TessaruneOptimizerSingleInstance";
+// One copy per PC for the windowless modes, whatever session a copy runs in.
+inline constexpr const wchar_t* kMachineMutex = L"Global\\TessaruneOptimizerRunning";
 
 // What a claim on the session's mutex came to.
 enum class Claim {
@@ -26,6 +28,14 @@ bool claimSingleInstance(int waitMs);
 inline constexpr const char* kBlockedText =
     "Tessarune can't start because another program is holding its start-up lock, and no "
     "Tessarune window could be found.\n\nRestart your PC, then start Tessarune again.";
+
+// Marks, for every session of the PC, that a copy of the program runs, for as long as this
+// process lives. False when another copy (or anything else) holds the mark already.
+bool claimMachineMark();
+
+// Whether a copy of the program runs its window in this session or holds the machine's mark;
+// the windowless modes then leave the PC alone. Claims the mark when free.
+bool otherCopyRunning();
 
 // Gives up this process's claim, so another copy may start while this one still runs.
 void releaseSingleInstance();

@@ -102,6 +102,8 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   const int wait = instanceWaitMs(args);
   if (auto path = exePath(); path.ok()) closeOldInstances(path.value);
   if (!claimSingleInstance(wait)) return 0;
+  // The windowless modes of other copies, in any session, leave the PC alone while it runs.
+  claimMachineMark();
 
   // Background tasks start here, in this order: the start-up clean-up of old copies, the
   // game watcher, the boost guard.

@@ -50,6 +50,12 @@ base::Result<std::vector<std::string>> setupTweaks(const std::string& text) {
   return {ids, {}};
 }
 
+base::Result<std::vector<std::string>> readSetupFile(const std::string& path) {
+  base::Result<std::string> text = base::readFileUpTo(path, kMaxSetupBytes, base::Error(kTooBig));
+  if (!text.ok()) return {{}, text.error};
+  return setupTweaks(text.value);
+}
+
 base::Result<std::string> exportSetup(HWND__* owner) {
   const games::dialogAnswer chosen = games::fileDialog(owner, true, "Save your Tessarune setup",
                                                        "Tessarune setup (*.tessarune)|*.tessarune",
@@ -68,10 +74,7 @@ base::Result<importPreview> importSetup(HWND__* owner) {
       games::fileDialog(owner, false, "Load a Tessarune setup",
                         "Tessarune setup (*.tessarune)|*.tessarune|All files|*.*", "tessarune", "");
   if (!chosen.ok || chosen.path.empty()) return {importPreview{}, {}};
-  base::Result<std::string> text =
-      base::readFileUpTo(chosen.path, kMaxSetupBytes, base::Error(kTooBig));
-  if (!text.ok()) return {importPreview{}, text.error};
-  base::Result<std::vector<std::string>> ids = setupTweaks(text.value);
+  base::Result<std::vector<std::string>> ids = readSetupFile(chosen.path);
   if (ids.error) return {importPreview{}, ids.error};
   return {importPreview{chosen.path, ids.value}, {}};
 }

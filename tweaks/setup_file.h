@@ -32,6 +32,9 @@ setupFile currentSetup();
 // file" for any other text.
 base::Result<std::vector<std::string>> setupTweaks(const std::string& text);
 
+// The file's tweak ids as setupTweaks reads them; a read error as it stands.
+base::Result<std::vector<std::string>> readSetupFile(const std::string& path);
+
 // Asks where to save (dialog owned by `owner`) and writes the file: the path, or empty when
 // the dialog was cancelled.
 base::Result<std::string> exportSetup(HWND__* owner);

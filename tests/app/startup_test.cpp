@@ -53,26 +53,9 @@ class MessageBoxCloser {
   std::thread thread_;
 };
 
-std::vector<std::string> filesUnder(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(base::utf16(folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = base::utf8(found.cFileName);
-    if (name == "." || name == "..") continue;
-    names.push_back(name);
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      for (const auto& inner : filesUnder(folder + "\\" + name))
-        names.push_back(name + "\\" + inner);
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-  return names;
-}
-
 TEST(Startup, WithoutAdministratorRightsOnlyTheMessageBoxAppearsAndNothingIsWritten) {
   const std::string data = base::getEnv("ProgramData");
-  const auto before = filesUnder(data);
+  const auto before = testsupport::filesUnder(data);
   int code = -1;
   std::string said;
   {
@@ -85,7 +68,7 @@ TEST(Startup, WithoutAdministratorRightsOnlyTheMessageBoxAppearsAndNothingIsWrit
             std::string::npos)
       << said;
   EXPECT_NE(said.find("choose \"Run as administrator\"."), std::string::npos) << said;
-  EXPECT_EQ(filesUnder(data), before);
+  EXPECT_EQ(testsupport::filesUnder(data), before);
 }
 
 TEST(Startup, AWindowThatCannotOpenSaysWhatFailedNotThatWebView2IsMissing) {

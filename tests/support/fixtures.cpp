@@ -68,4 +68,21 @@ std::string readText(const std::string& path) {
   return r.value;
 }
 
+std::vector<std::string> filesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(base::utf16(folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = base::utf8(found.cFileName);
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      for (const auto& inner : filesUnder(folder + "\\" + name))
+        names.push_back(name + "\\" + inner);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,6 +16,10 @@ std::string binFolder();
 std::string testRoot();
 // The environment variables the test program's main points at folders of its own.
 std::map<std::string, std::string> testFolders();
+
+// Every file and folder under the folder, as paths relative to it, each folder before what it
+// holds.
+std::vector<std::string> filesUnder(const std::string& folder);
 
 // A new empty folder under the test root, removed when the object goes.
 class ScratchDir {

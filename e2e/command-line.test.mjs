@@ -1,0 +1,134 @@
+// The program without its window, as deployment tools run it: a setup applied, the status
+// written, everything reverted, each with the exit code the tool reads; and the same tweaks
+// applied from the page leave the registry exactly as the command line did. It runs in a copy of
+// the prefix as made, as a PC nothing has touched yet.
+import './copied-prefix.mjs';
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, wineEnv } from './harness.mjs';
+import { openInterface } from './page-support.mjs';
+import { differences, registrySnapshot } from './snapshot.mjs';
+
+after(stopAll);
+
+// The hives the tweaks below write; Wine's display and device set-up keeps rewriting SYSTEM.
+const hives = ['HKLM\\SOFTWARE', 'HKCU'];
+const folder = path.join(prefix, 'drive_c', 'cli-tests');
+const backupFile = path.join(dataFolder, 'backup.json');
+const logFile = path.join(dataFolder, 'activity.log');
+// Registry tweaks that act under Wine; the file lists one twice and one the catalogue lacks.
+const ids = ['menudelay', 'fileext', 'stickykeys', 'bing', 'adid', 'lockscreen'];
+const setupText = JSON.stringify({ app: 'Tessarune', version: '3.9.3', saved: '2026-12-16T10:00:00+01:00', tweaks: [...ids, 'fileext', 'nosuchtweak'] });
+
+const registry = () => registrySnapshot(hives, { prefix, env: wineEnv });
+// Keys that applying made stay when their values are put back (values go back, keys stay).
+const changes = (before, after) => differences(before, after).filter((d) => !(d.id.startsWith('key:') && d.before === undefined));
+const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null);
+
+async function cli(...args) {
+  const proc = runWine(['T:\\Tessarune.exe', ...args]);
+  const { code } = await proc.exited;
+  return { code, out: proc.output() };
+}
+
+function writeSetup(name, text) {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, name), text);
+  return `C:\\cli-tests\\${name}`;
+}
+
+describe('the command line', () => {
+  test('refused arguments and setup files change nothing and answer 2', async () => {
+    // Wine registers the host's fonts in a new prefix when the first program that draws starts.
+    assert.equal((await cli('--frobnicate')).code, 2);
+    const before = await registry();
+    const log = read(logFile);
+    const cases = [
+      [['--frobnicate'], /usage: Tessarune\.exe \[--apply-setup <file>/],
+      [['--revert-all', '--status', '-'], /usage: /],
+      [['--apply-setup'], /usage: /],
+      [['--apply-setup', writeSetup('other.tessarune', '{"app":"tessarune","tweaks":["fileext"]}')], /that isn't a Tessarune setup file\. Nothing was changed\./],
+      [['--apply-setup', writeSetup('broken.tessarune', '{"app":"Tessarune",')], /that isn't a Tessarune setup file/],
+      [['--apply-setup', 'C:\\cli-tests\\missing.tessarune'], /Couldn't load the setup missing\.tessarune: /],
+    ];
+    for (const [args, said] of cases) {
+      const { code, out } = await cli(...args);
+      assert.equal(code, 2, `${args.join(' ')}: ${out}`);
+      assert.match(out, said, args.join(' '));
+    }
+    assert.deepEqual(changes(before, await registry()), []);
+    assert.equal(read(backupFile), null);
+    // Arguments refused before anything ran leave no line; a refused file is named in the log.
+    assert.doesNotMatch(read(logFile)?.slice(log?.length ?? 0) ?? '', /frobnicate/);
+  });
+
+  test('a setup applied, the status written and everything reverted, as from the page', async () => {
+    // A PC whose own values read as tweaks that are on would have those reset by any revert;
+    // one revert first makes the values this test starts from the PC's own.
+    await cli('--revert-all');
+    const original = await registry();
+    const setup = writeSetup('lab.tessarune', setupText);
+
+    const applied = await cli('--apply-setup', setup);
+    assert.equal(applied.code, 0, applied.out);
+    assert.match(applied.out, /turned on: Show file extensions/);
+    assert.match(applied.out, /Setup lab\.tessarune applied: 6 of 6 tweaks turned on/);
+    const backups = JSON.parse(read(backupFile));
+    for (const id of ids) assert.ok(backups[id], `${id} has its backup`);
+    const log = read(logFile);
+    assert.match(log, /"action":"Applied tweaks","detail":"6 tweaks turned on"/);
+    assert.match(log, /"action":"Command line","detail":"Setup lab\.tessarune applied: 6 of 6 tweaks turned on"/);
+    const byCommandLine = await registry();
+    assert.ok(changes(original, byCommandLine).length >= ids.length, 'the tweaks changed the registry');
+
+    // Applying the same file again finds everything on and changes nothing.
+    const again = await cli('--apply-setup', setup);
+    assert.equal(again.code, 0, again.out);
+    assert.match(again.out, /already on: Show file extensions/);
+    assert.deepEqual(changes(byCommandLine, await registry()), []);
+
+    const status = await cli('--status', 'C:\\cli-tests\\status.json');
+    assert.equal(status.code, 0, status.out);
+    const written = JSON.parse(read(path.join(folder, 'status.json')));
+    assert.deepEqual(Object.keys(written), ['tweaks', 'revertPreview']);
+    for (const id of ids) {
+      const row = written.tweaks.find((t) => t.id === id);
+      assert.equal(row.on && row.backed, true, `${id} reads on with its backup`);
+    }
+    assert.equal(written.revertPreview.tweaks, ids.length);
+    const shown = await cli('--status', '-');
+    assert.equal(shown.code, 0);
+    assert.deepEqual(JSON.parse(shown.out).revertPreview, written.revertPreview);
+
+    const reverted = await cli('--revert-all');
+    assert.equal(reverted.code, 0, reverted.out);
+    assert.match(reverted.out, /restored: Show file extensions/);
+    assert.deepEqual(changes(original, await registry()), []);
+
+    // The page applies the same tweaks to the same registry; a windowless copy started while it
+    // runs changes nothing.
+    const program = await startProgram();
+    try {
+      const page = await openInterface(program.url);
+      const rows = await page.evaluate((list) => call('applyMany', list), ids);
+      assert.deepEqual(rows.filter((r) => !r.ok), []);
+      const byPage = await registry();
+      assert.deepEqual(changes(byCommandLine, byPage), []);
+      assert.deepEqual(changes(byPage, byCommandLine), []);
+
+      const kept = read(backupFile);
+      const refused = await cli('--revert-all');
+      assert.equal(refused.code, 4, refused.out);
+      assert.match(refused.out, /Another copy of Tessarune is running\. Nothing was changed\./);
+      assert.equal(read(backupFile), kept);
+      assert.deepEqual(changes(byPage, await registry()), []);
+      await page.evaluate(() => call('revertAll'));
+    } finally {
+      await closeBrowsers();
+      await program.stop();
+    }
+    assert.deepEqual(changes(original, await registry()), []);
+  });
+});
