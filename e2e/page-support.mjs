@@ -3,9 +3,12 @@
 // reading the registry the program changed, and saving screenshots as build artifacts.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { closeBrowsers, openPage, startProgram, waitFor, wineEnv } from './harness.mjs';
+
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 const build = process.env.TESSARUNE_BUILD || path.resolve(import.meta.dirname, '..', 'build');
 export const artifacts = path.join(build, 'e2e-artifacts');
@@ -297,4 +300,18 @@ export async function serviceRunning(name) {
     if (state === 'STOPPED') sc('start', name);
     return state === 'RUNNING';
   }, 60000);
+}
+
+// What the accessibility audit (axe-core, run in the page) finds on the page as it shows now:
+// every serious or critical fault, and any heading that skips a level or a page without a
+// main heading, as "rule: element" texts.
+export async function auditFaults(page) {
+  await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    const always = new Set(['heading-order', 'page-has-heading-one']);
+    return violations
+      .filter((v) => always.has(v.id) || v.impact === 'serious' || v.impact === 'critical')
+      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
+  });
 }

@@ -1,13 +1,13 @@
 // Switches while the program is busy, against the program under Wine: a switch flipped while
 // a long change holds the program (the Add a game dialog, open until the test answers it) waits
 // for it and is then made, and a switch the page stopped waiting for takes the answer that
-// comes late. Also the heading order of every page. The page waits 3 s for quick calls here.
+// comes late. Also the accessibility audit and the heading order of every page. The page waits 3 s for quick calls here.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { answerFileDialog, dataFolder, prefix, sleep, stopAll, waitFor, windowInfo } from './harness.mjs';
-import { answer, interfaceForSuite, regDelete, regValue, toasts } from './page-support.mjs';
+import { answer, auditFaults, interfaceForSuite, regDelete, regValue, toasts } from './page-support.mjs';
 
 after(stopAll);
 
@@ -87,10 +87,9 @@ describe('switches while the program is busy', () => {
     await waitFor('the option to go off', async () => regValue(ifeo, 'CpuPriorityClass') === null);
   });
 
-  test('every page keeps one heading order: one main heading, and no level skipped', async () => {
+  test('every page passes the accessibility audit and keeps one heading order', async () => {
     const pages = await page.locator('.nav-item').evaluateAll((items) => items.map((i) => i.dataset.page));
-    // History is drawn by work of its own.
-    for (const name of pages.filter((p) => p !== 'history')) {
+    for (const name of pages) {
       await page.click(`.nav-item[data-page="${name}"]`);
       await waitFor(`the ${name} page to load`, async () =>
         (await page.locator('.page.showing').count()) === 1 && (await page.locator('.page.showing .loading').count()) === 0);
@@ -108,6 +107,7 @@ describe('switches while the program is busy', () => {
         return found;
       });
       assert.deepEqual(faults, [], name);
+      assert.deepEqual(await auditFaults(page), [], name);
     }
   });
 });
