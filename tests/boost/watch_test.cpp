@@ -3,12 +3,16 @@
 // short poll interval given as a parameter.
 #include "boost/watch.h"
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
 #include "base/files.h"
+#include "base/folders.h"
 #include "boost/run.h"
 #include "boost/session.h"
 #include "boost/apps.h"
@@ -39,6 +43,15 @@ std::string steamGameFolder() {
 }
 
 // Waits up to 20 s for the condition on the session.
+// The profile's own folders, where the guard looks for apps' install folders (the variables a
+// user may set decide nothing there).
+std::string localAppData() {
+  return base::knownFolder(FOLDERID_LocalAppData).value;
+}
+std::string roamingAppData() {
+  return base::knownFolder(FOLDERID_RoamingAppData).value;
+}
+
 template <class Check>
 bool waitForSession(Check check) {
   for (int i = 0; i < 400; ++i) {
@@ -49,7 +62,7 @@ bool waitForSession(Check check) {
 }
 
 TEST_F(Watch, GuardClosesReturningAppsTheirUpdatersAndHelpersButSparesGames) {
-  const std::string local = base::getEnv("LOCALAPPDATA");
+  const std::string local = localAppData();
   const std::string steam = testsupport::programFilesFolder() + "\\Steam";
   ASSERT_FALSE(setKeepOpen({"spotify.exe"}));
   {
@@ -66,7 +79,7 @@ TEST_F(Watch, GuardClosesReturningAppsTheirUpdatersAndHelpersButSparesGames) {
   Sleeper helper(testsupport::programFilesFolder() + "\\Common Files\\Adobe\\ARM\\1.0",
                  "AdobeARM.exe");
   Sleeper launcher(steam, "steam.exe");
-  Sleeper kept(base::getEnv("APPDATA") + "\\Spotify", "Spotify.exe");
+  Sleeper kept(roamingAppData() + "\\Spotify", "Spotify.exe");
   Sleeper other(local + "\\Notes", "Notes.exe");
   // A folder whose name only begins like the closed app's folder is another app's.
   Sleeper cousin(local + "\\DiscordCanary", "CanaryHelper.exe");
@@ -94,8 +107,8 @@ TEST_F(Watch, GuardClosesReturningAppsTheirUpdatersAndHelpersButSparesGames) {
 // An app closed from a folder many apps share (an installer in Temp, an exe right in AppData,
 // a Store app) must not make the guard close everything else started there.
 TEST_F(Watch, GuardNeverClosesAppsForSharingAFolderWithAClosedOne) {
-  const std::string temp = base::getEnv("LOCALAPPDATA") + "\\Temp";
-  const std::string roaming = base::getEnv("APPDATA");
+  const std::string temp = localAppData() + "\\Temp";
+  const std::string roaming = roamingAppData();
   const std::string store = testsupport::programFilesFolder() + "\\WindowsApps";
   {
     Sleeper installer(temp, "setup-chat.exe");
@@ -122,7 +135,7 @@ TEST_F(Watch, GuardLeavesPausedHelpersToTheRestore) {
   saved.mode = "pause";
   testsupport::writeText(sessionPath(), base::encodeFile(base::Json(saved)));
   loadSession();
-  Sleeper widgets(base::getEnv("LOCALAPPDATA") + "\\Widgets", "Widgets.exe");
+  Sleeper widgets(localAppData() + "\\Widgets", "Widgets.exe");
   ASSERT_TRUE(runBoost(false, "").ok());
   EXPECT_GE(boosttest::suspendCount(widgets.pid()), 1);
   EXPECT_EQ(guardOnce(), 0);

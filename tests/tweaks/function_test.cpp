@@ -68,7 +68,8 @@ TEST_F(FunctionTweaks, EachSwitchesOnReadsOnAndSwitchesBackToWhatItFound) {
     EXPECT_TRUE(t.IsOn());
     EXPECT_TRUE(findBackup(id));
     EXPECT_NE(observe(id), before);
-    ASSERT_FALSE(t.Undo());
+    const base::Error undone = t.Undo();
+    ASSERT_FALSE(undone) << undone.message();
     EXPECT_FALSE(t.IsOn());
     EXPECT_FALSE(findBackup(id));
     EXPECT_EQ(observe(id), before);
