@@ -80,7 +80,7 @@ describe('where tweaks take effect', () => {
     await cancel();
 
     await page.click('.nav-item[data-page="presets"]');
-    const privacy = page.locator('#preset-list .card', { has: page.locator('h3', { hasText: 'Privacy' }) });
+    const privacy = page.locator('#preset-list .card', { has: page.locator('h2', { hasText: 'Privacy' }) });
     await privacy.locator('.preset-foot button').click();
     const listed = await dialogItems();
     assert.ok(listed.includes('Disable advertising ID'));
