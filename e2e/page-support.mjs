@@ -306,6 +306,10 @@ export async function serviceRunning(name) {
 // every serious or critical fault, and any heading that skips a level or a page without a
 // main heading, as "rule: element" texts.
 export async function auditFaults(page) {
+  // Colours are judged as they end: a page still fading in would read as faint.
+  await page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)
+    .map((a) => a.finished.catch(() => {}))));
   await page.addScriptTag({ path: axePath });
   return page.evaluate(async () => {
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
