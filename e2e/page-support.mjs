@@ -314,11 +314,7 @@ export async function auditFaults(page) {
   return page.evaluate(async () => {
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
     const always = new Set(['heading-order', 'page-has-heading-one']);
-    // Known and not yet mended: a long History list scrolls the main area, which holds nothing
-    // focusable, so keyboard users cannot scroll it.
-    const known = new Set(['scrollable-region-focusable']);
     return violations
-      .filter((v) => !known.has(v.id))
       .filter((v) => always.has(v.id) || v.impact === 'serious' || v.impact === 'critical')
       .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
   });

@@ -88,26 +88,36 @@ describe('switches while the program is busy', () => {
   });
 
   test('every page passes the accessibility audit and keeps one heading order', async () => {
-    const pages = await page.locator('.nav-item').evaluateAll((items) => items.map((i) => i.dataset.page));
-    for (const name of pages) {
-      await page.click(`.nav-item[data-page="${name}"]`);
-      await waitFor(`the ${name} page to load`, async () =>
-        (await page.locator('.page.showing').count()) === 1 && (await page.locator('.page.showing .loading').count()) === 0);
-      const faults = await page.evaluate(() => {
-        const shown = [...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].filter((h) => h.getClientRects().length);
-        const found = [];
-        const mains = shown.filter((h) => h.tagName === 'H1').length;
-        if (mains !== 1) found.push(`${mains} main headings`);
-        let last = 0;
-        for (const h of shown) {
-          const level = Number(h.tagName[1]);
-          if (level > last + 1) found.push(`h${level} "${h.textContent.trim()}" after h${last}`);
-          last = level;
-        }
-        return found;
-      });
-      assert.deepEqual(faults, [], name);
-      assert.deepEqual(await auditFaults(page), [], name);
+    // A long history with no start-up clean-up line to focus makes the main area scroll with
+    // nothing in it for the keyboard, unless the area itself takes the focus.
+    const entries = Array.from({ length: 150 }, (_, i) => ({ time: '2026-03-05T14:07:00+01:00', action: 'Tweak', detail: `change ${i}` }));
+    await answer(page, 'activity', { result: entries });
+    await answer(page, 'cleanupReport', { result: { removed: [], kept: [] } });
+    try {
+      const pages = await page.locator('.nav-item').evaluateAll((items) => items.map((i) => i.dataset.page));
+      for (const name of pages) {
+        await page.click(`.nav-item[data-page="${name}"]`);
+        await waitFor(`the ${name} page to load`, async () =>
+          (await page.locator('.page.showing').count()) === 1 && (await page.locator('.page.showing .loading').count()) === 0);
+        const faults = await page.evaluate(() => {
+          const shown = [...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].filter((h) => h.getClientRects().length);
+          const found = [];
+          const mains = shown.filter((h) => h.tagName === 'H1').length;
+          if (mains !== 1) found.push(`${mains} main headings`);
+          let last = 0;
+          for (const h of shown) {
+            const level = Number(h.tagName[1]);
+            if (level > last + 1) found.push(`h${level} "${h.textContent.trim()}" after h${last}`);
+            last = level;
+          }
+          return found;
+        });
+        assert.deepEqual(faults, [], name);
+        assert.deepEqual(await auditFaults(page), [], name);
+      }
+    } finally {
+      await answer(page, 'activity', null);
+      await answer(page, 'cleanupReport', null);
     }
   });
 });
