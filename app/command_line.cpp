@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <map>
-#include <set>
 
 #include "app/bridge.h"
 #include "app/console_out.h"
@@ -98,10 +97,10 @@ int applySetup(const CommandLine& command) {
   if (list.result.is_array())
     for (const base::Json& view : list.result) views[view.value("id", std::string())] = view;
   std::vector<std::string> todo;
-  std::set<std::string> seen;
+  // The setup reader gives each known id once.
   for (const std::string& id : ids.value) {
     auto it = views.find(id);
-    if (it == views.end() || !seen.insert(id).second) continue;
+    if (it == views.end()) continue;
     const std::string name = it->second.value("name", id);
     if (!it->second.value("available", false)) {
       printLine("skipped: " + name + ": not available on this PC");
