@@ -128,6 +128,18 @@ describe('the Game boost page', () => {
     await answer(page, 'addGame', null);
   });
 
+  test('a Remove that reports a failure still shows the list as it now is', async () => {
+    const before = (await callsOf(page, 'games')).length;
+    await answer(page, 'removeGame', { error: "couldn't turn off priority: access denied" });
+    try {
+      await row().locator('button.link', { hasText: 'Remove' }).click();
+      await page.locator('.toast.bad', { hasText: "couldn't turn off priority: access denied" }).waitFor();
+      await waitFor('the reload', async () => (await callsOf(page, 'games')).length === before + 1);
+    } finally {
+      await answer(page, 'removeGame', null);
+    }
+  });
+
   test('Remove takes the game off the list and resets its options', async () => {
     await option('priority').click();
     await enabled('priority');

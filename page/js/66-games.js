@@ -130,9 +130,14 @@ function switchGameOption(g, key, field, toggle, row) {
   });
 }
 
+// The game leaves the list even when one of its options could not be switched off, so the
+// list is read again either way.
 async function removeGame(g) {
-  await call('removeGame', g.exe);
-  await loadGames();
+  try {
+    await call('removeGame', g.exe);
+  } finally {
+    await loadGames();
+  }
 }
 
 async function addGame() {
