@@ -154,12 +154,20 @@ std::vector<stopAnswer> stopTogether(SC_HANDLE manager, const std::vector<std::s
   std::vector<stopAnswer> answers(names.size());
   std::mutex askingLock;
   auto runChain = [&](const std::vector<size_t>& chain) {
-    for (size_t i : chain)
-      answers[i] = stopOne(manager, names[i], waitMs, [&] {
-        if (!asking) return;
-        std::lock_guard guard(askingLock);
-        asking(i);
-      });
+    size_t next = 0;
+    try {
+      for (; next < chain.size(); ++next) {
+        const size_t i = chain[next];
+        answers[i] = stopOne(manager, names[i], waitMs, [&] {
+          if (!asking) return;
+          std::lock_guard guard(askingLock);
+          asking(i);
+        });
+      }
+    } catch (...) {
+      // Nothing escapes a thread: the services of the chain not yet answered were not asked.
+      for (; next < chain.size(); ++next) answers[chain[next]] = {"failed", "unexpected error"};
+    }
   };
   const auto chains =
       stopChains(names, [&](const std::string& name) { return dependenciesOf(manager, name); });
