@@ -53,6 +53,10 @@ struct HostGuard {
   }
 };
 
+void startCleanup() {
+  update::startStartupCleanup({exePath, closeOldInstances, setExePathOverride});
+}
+
 }  // namespace
 
 int showStartFailure(const base::Error& error, ShellFailure failure) {
@@ -106,8 +110,10 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   claimMachineMark();
 
   // Background tasks start here, in this order: the start-up clean-up of old copies, the
-  // game watcher, the boost guard.
-  update::startStartupCleanup({exePath, closeOldInstances, setExePathOverride});
+  // game watcher, the boost guard. The clean-up walks the user's folders, so it only becomes
+  // due here and starts once the page is up (the page's first look at its report waits for
+  // it); the watcher and the guard rest before their first pass.
+  update::expectStartupCleanup();
   boost::setBoostEventSink([](const std::string& script) {
     postToWindow([script](WindowShell& shell) { shell.eval(script); });
   });
@@ -131,7 +137,10 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   options.width = percent * 1120 / 100;
   options.height = percent * 760 / 100;
   MadeShell made = createWindowShell(options);
-  if (!made.shell) return showStartFailure(made.error, made.failure);
+  if (!made.shell) {
+    startCleanup();
+    return showStartFailure(made.error, made.failure);
+  }
   std::unique_ptr<WindowShell> host = std::move(made.shell);
   setWindowHost(host.get());
   HostGuard guard{*host};
@@ -140,6 +149,8 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   bindInvoke(*host);
   host->init(base::strf("window.TESSARUNE_VERSION=%s;", base::quote(core::kVersion).c_str()));
   host->setHtml(std::string(pageHtml));
+  // Runs once the message loop has started, by when the page is ready.
+  if (!host->dispatch(startCleanup)) startCleanup();
   host->run();
 
   // Shutdown: a boost that left processes suspended is ended here, before the window goes.

@@ -38,38 +38,39 @@ bool listed(const optionalList& list, const std::string& name) {
   return list && std::find(list->begin(), list->end(), name) != list->end();
 }
 
-// Stops one service for the session. It is recorded, and the file saved, before the stop is
-// requested: a boost killed while the service is stopping still leaves it to the restore.
-// A service still stopping after the wait stays recorded (starting it later is harmless);
-// one that refused the stop is taken out again. With boostLock held.
-bool stopForSession(SC_HANDLE manager, const std::string& name, boostSession& s) {
-  bool added = false;
-  const stopAnswer answer = stopOne(manager, name, kStopWaitMs, [&] {
-    added = !listed(s.services, name);
-    if (added) s.services->push_back(name);
-    saveSession();
-  });
-  if (!answer.asked && added) {
-    s.services->erase(std::find(s.services->begin(), s.services->end(), name));
-    saveSession();
-  }
-  return answer.asked;
-}
-
-// Stops every boost service that nothing noticeable needs; with boostLock held.
+// Stops every boost service that nothing noticeable needs, those that do not depend on each
+// other at the same time; with boostLock held. Each service is recorded, and the file saved,
+// before its stop is requested: a boost killed while services are stopping still leaves them
+// to the restore. A service still stopping after the wait stays recorded (starting it later
+// waits for the stop); one that refused the stop is taken out again. The services this run
+// recorded end up in table order, whichever stopped first.
 void stopBoostServices(boostSession& s, boostReport& report) {
   if (!core::elevated()) return;
   auto manager = openServiceManager();
   if (!manager.ok()) return;
-  const std::vector<std::string> names = listServiceNames(manager.value.get());
-  for (const boostService& entry : allBoostServices()) {
-    if (!entry.impact.empty()) continue;
-    for (const std::string& name : entry.Names)
-      for (const std::string& one : expandTemplate(name, names)) {
-        if (!stopForSession(manager.value.get(), one, s)) continue;
-        addOnceFold(s.svcNames, entry.label);
-        report.services += 1;
-      }
+  const std::vector<std::string> listedNames = listServiceNames(manager.value.get());
+  const std::vector<boostService> table = allBoostServices();
+  const stopPlan plan = planStops(
+      table, [](const boostService& entry) { return entry.impact.empty(); }, listedNames);
+  const std::vector<std::string>& names = plan.names;
+  const size_t before = s.services->size();
+  std::vector<char> added(names.size(), 0);
+  const std::vector<stopAnswer> answers =
+      stopTogether(manager.value.get(), names, kStopWaitMs, [&](size_t i) {
+        added[i] = !listed(s.services, names[i]);
+        if (added[i]) s.services->push_back(names[i]);
+        saveSession();
+      });
+  std::vector<std::string> services(s.services->begin(), s.services->begin() + before);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!answers[i].asked) continue;
+    if (added[i]) services.push_back(names[i]);
+    addOnceFold(s.svcNames, plan.owners[i]->label);
+    report.services += 1;
+  }
+  if (services != *s.services) {
+    *s.services = std::move(services);
+    saveSession();
   }
 }
 

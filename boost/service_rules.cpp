@@ -1,5 +1,7 @@
 #include "boost/service_rules.h"
 
+#include <map>
+#include <numeric>
 #include <set>
 
 #include "base/text.h"
@@ -142,6 +144,21 @@ std::vector<std::string> expandTemplate(const std::string& name,
   return names;
 }
 
+stopPlan planStops(const std::vector<boostService>& table,
+                   const std::function<bool(const boostService&)>& chosen,
+                   const std::vector<std::string>& listed) {
+  stopPlan plan;
+  for (const boostService& entry : table) {
+    if (!chosen(entry)) continue;
+    for (const std::string& name : entry.Names)
+      for (std::string& one : expandTemplate(name, listed)) {
+        plan.names.push_back(std::move(one));
+        plan.owners.push_back(&entry);
+      }
+  }
+  return plan;
+}
+
 bool inBoostTable(const std::vector<boostService>& table, const std::string& name) {
   for (const boostService& s : table)
     for (const std::string& n : s.Names) {
@@ -153,6 +170,69 @@ bool inBoostTable(const std::vector<boostService>& table, const std::string& nam
 
 void mergeAnswer(stopAnswer& merged, const stopAnswer& next) {
   if (rank(next.status) > rank(merged.status)) merged = next;
+}
+
+namespace {
+
+// Every service the name depends on, directly or through others, lower-cased; each
+// service's dependencies are asked once.
+class DependencyClosure {
+ public:
+  explicit DependencyClosure(const dependencyLookup& dependsOn) : dependsOn_(dependsOn) {}
+
+  std::set<std::string> of(const std::string& name) {
+    std::set<std::string> reached;
+    std::vector<std::string> next{base::lower(name)};
+    while (!next.empty()) {
+      const std::string current = std::move(next.back());
+      next.pop_back();
+      for (const std::string& d : direct(current))
+        if (reached.insert(d).second) next.push_back(d);
+    }
+    return reached;
+  }
+
+ private:
+  const std::vector<std::string>& direct(const std::string& lowered) {
+    auto known = direct_.find(lowered);
+    if (known != direct_.end()) return known->second;
+    std::vector<std::string> found;
+    for (const std::string& d : dependsOn_(lowered)) found.push_back(base::lower(d));
+    return direct_.emplace(lowered, std::move(found)).first->second;
+  }
+
+  const dependencyLookup& dependsOn_;
+  std::map<std::string, std::vector<std::string>> direct_;
+};
+
+size_t root(std::vector<size_t>& parent, size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> stopChains(const std::vector<std::string>& names,
+                                            const dependencyLookup& dependsOn) {
+  std::vector<size_t> parent(names.size());
+  std::iota(parent.begin(), parent.end(), size_t{0});
+  auto join = [&](size_t a, size_t b) { parent[root(parent, a)] = root(parent, b); };
+  DependencyClosure closure(dependsOn);
+  std::vector<std::string> lowered;
+  for (const std::string& n : names) lowered.push_back(base::lower(n));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::set<std::string> needs = closure.of(names[i]);
+    for (size_t j = 0; j < names.size(); ++j)
+      if (j != i && (lowered[j] == lowered[i] || needs.count(lowered[j]))) join(i, j);
+  }
+  std::vector<std::vector<size_t>> chains;
+  std::map<size_t, size_t> chainOfRoot;
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto [at, added] = chainOfRoot.emplace(root(parent, i), chains.size());
+    if (added) chains.emplace_back();
+    chains[at->second].push_back(i);
+  }
+  return chains;
 }
 
 }  // namespace boost

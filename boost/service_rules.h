@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ bool isUserTemplate(const std::string& name);
 std::vector<std::string> expandTemplate(const std::string& name,
                                         const std::vector<std::string>& listed);
 
+// The services of the chosen entries, in table order: each entry's names, a per-user template
+// followed by its listed instances, each with the entry it belongs to.
+struct stopPlan {
+  std::vector<std::string> names;
+  std::vector<const boostService*> owners;
+};
+stopPlan planStops(const std::vector<boostService>& table,
+                   const std::function<bool(const boostService&)>& chosen,
+                   const std::vector<std::string>& listed);
+
 // Whether the service is one of the table's, or an instance of one of its per-user templates:
 // only such services are ever started again from a saved session.
 bool inBoostTable(const std::vector<boostService>& table, const std::string& name);
@@ -103,5 +114,14 @@ struct stopAnswer {
 // stopped, failed), and among equal ranks the earlier answer and its text stay. The merge
 // starts from {"missing", ""}.
 void mergeAnswer(stopAnswer& merged, const stopAnswer& next);
+
+// The services that are stopped one after another: each chain holds the positions of names
+// (in their order) that depend on one another, directly or through other services, or that
+// name the same service; chains come in the order of their first name. Different chains may
+// stop at the same time. `dependsOn` answers the services a service depends on; a service
+// needed by several names does not tie them together.
+using dependencyLookup = std::function<std::vector<std::string>(const std::string& name)>;
+std::vector<std::vector<size_t>> stopChains(const std::vector<std::string>& names,
+                                            const dependencyLookup& dependsOn);
 
 }  // namespace boost

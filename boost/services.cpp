@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/text.h"
@@ -102,6 +105,82 @@ stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs,
   if (waitWhileStopping(service.get(), waitMs) != SERVICE_STOPPED)
     return {"failed", "didn't stop in time", true};
   return {"stopped", "", true};
+}
+
+namespace {
+
+// Adds the services of a list of texts, each ended by a null with one more null after the last
+// (the manager's and the registry's form), leaving out load-order groups.
+void addServiceNames(const wchar_t* at, const wchar_t* end, std::vector<std::string>& names) {
+  while (at < end && *at) {
+    const wchar_t* stop = std::find(at, end, L'\0');
+    const std::string name = base::utf8(std::wstring(at, stop));
+    const bool known = std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& n) { return base::equalFold(n, name); });
+    if (*at != SC_GROUP_IDENTIFIERW && !known) names.push_back(name);
+    at = stop + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> dependenciesOf(SC_HANDLE manager, const std::string& name) {
+  std::vector<std::string> names;
+  base::UniqueScHandle service(
+      OpenServiceW(manager, base::utf16(name).c_str(), SERVICE_QUERY_CONFIG));
+  DWORD needed = 0;
+  if (service) QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+  if (needed && QueryServiceConfigW(service.get(), config, needed, &needed) &&
+      config->lpDependencies) {
+    addServiceNames(config->lpDependencies,
+                    reinterpret_cast<const wchar_t*>(buffer.data() + buffer.size()), names);
+  }
+  // The service's key holds the same list for the next start of Windows; a manager that
+  // answers none (as Wine's does) or one changed since it read the key still has it there.
+  const tweaks::SavedValue stored = tweaks::readValue(
+      "HKLM", std::string(tweaks::kServicesPath) + "\\" + name, "DependOnService");
+  if (stored.Existed && stored.Type == REG_MULTI_SZ && stored.Bin.size() >= sizeof(wchar_t)) {
+    std::wstring text(stored.Bin.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), stored.Bin.data(), text.size() * sizeof(wchar_t));
+    addServiceNames(text.data(), text.data() + text.size(), names);
+  }
+  return names;
+}
+
+std::vector<stopAnswer> stopTogether(SC_HANDLE manager, const std::vector<std::string>& names,
+                                     int waitMs, const std::function<void(size_t)>& asking) {
+  std::vector<stopAnswer> answers(names.size());
+  std::mutex askingLock;
+  auto runChain = [&](const std::vector<size_t>& chain) {
+    size_t next = 0;
+    try {
+      for (; next < chain.size(); ++next) {
+        const size_t i = chain[next];
+        answers[i] = stopOne(manager, names[i], waitMs, [&] {
+          if (!asking) return;
+          std::lock_guard guard(askingLock);
+          asking(i);
+        });
+      }
+    } catch (...) {
+      // Nothing escapes a thread: the services of the chain not yet answered were not asked.
+      for (; next < chain.size(); ++next) answers[chain[next]] = {"failed", "unexpected error"};
+    }
+  };
+  const auto chains =
+      stopChains(names, [&](const std::string& name) { return dependenciesOf(manager, name); });
+  std::vector<std::thread> tasks;
+  for (const auto& chain : chains) {
+    try {
+      tasks.emplace_back(runChain, std::cref(chain));
+    } catch (const std::system_error&) {
+      runChain(chain);  // without a thread of its own the chain stops here, as it always could
+    }
+  }
+  for (std::thread& task : tasks) task.join();
+  return answers;
 }
 
 startAnswer startOne(SC_HANDLE manager, const std::string& name, int waitMs) {
@@ -207,12 +286,19 @@ base::Result<servicesReport> stopUnneededServices(const std::vector<std::string>
   const std::vector<std::string> listed = listServiceNames(manager.value.get());
   const uint64_t availableBefore = memNumbers().second;
   report.processesBefore = processCount();
-  for (const boostService& entry : allBoostServices()) {
-    if (std::find(ids.begin(), ids.end(), entry.id) == ids.end()) continue;
+  // Every chosen entry's services stop together; their answers are then taken entry by entry.
+  const std::vector<boostService> table = allBoostServices();
+  auto chosen = [&](const boostService& entry) {
+    return std::find(ids.begin(), ids.end(), entry.id) != ids.end();
+  };
+  const stopPlan plan = planStops(table, chosen, listed);
+  const std::vector<stopAnswer> answers = stopTogether(manager.value.get(), plan.names);
+  size_t next = 0;
+  for (const boostService& entry : table) {
+    if (!chosen(entry)) continue;
     stopAnswer merged{"missing", ""};
-    for (const std::string& name : entry.Names)
-      for (const std::string& one : expandTemplate(name, listed))
-        mergeAnswer(merged, stopOne(manager.value.get(), one));
+    for (; next < answers.size() && plan.owners[next] == &entry; ++next)
+      mergeAnswer(merged, answers[next]);
     if (merged.status == "stopped") report.stopped += 1;
     serviceResult row{entry.label, merged.status, merged.error, false};
     if (keepOff && merged.status != "missing") keepEntryOff(entry, row, report);

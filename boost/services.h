@@ -29,6 +29,17 @@ constexpr int kStopWaitMs = 6000;
 // record the service before it may stop.
 stopAnswer stopOne(SC_HANDLE manager, const std::string& name, int waitMs = kStopWaitMs,
                    const std::function<void()>& asking = nullptr);
+// The services the service depends on, as the manager has them; load-order groups are left
+// out (they hold drivers and core services, which no boost stops). Empty when the service
+// cannot be opened or read.
+std::vector<std::string> dependenciesOf(SC_HANDLE manager, const std::string& name);
+// Stops the services with `stopOne`, those that depend on each other (`stopChains`) one after
+// another in the order given, all others at the same time; the answers in the order of the
+// names. `asking`, when given, runs with the name's position before a running service is asked
+// to stop, one call at a time.
+std::vector<stopAnswer> stopTogether(SC_HANDLE manager, const std::vector<std::string>& names,
+                                     int waitMs = kStopWaitMs,
+                                     const std::function<void(size_t)>& asking = nullptr);
 // Starts one service without arguments; a service that can no longer be opened is skipped
 // (`opened` false). A service still stopping is waited for (up to `waitMs`) first, since a
 // start cannot overtake its stop.

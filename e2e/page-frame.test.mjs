@@ -4,7 +4,10 @@
 // itself; everything else goes to the program.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowsers, startProgram, stopAll, waitFor } from './harness.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { closeBrowsers, prefix, startProgram, stopAll, waitFor } from './harness.mjs';
 import { answer, callsOf, interfaceForSuite, openInterface, release, toastOnTop } from './page-support.mjs';
 import { fixtureTweaks, view } from './page-fixtures.mjs';
 
@@ -289,6 +292,35 @@ describe('the page frame', () => {
       await answer(page, 'tweaks', { result: fixtureTweaks });
       await page.evaluate(() => refresh());
     }
+  });
+});
+
+describe('the start-up clean-up of the program itself', () => {
+  const downloads = path.join(prefix, 'drive_c', 'users', os.userInfo().username, 'Downloads');
+  const copy = path.join(downloads, 'Tessarune old.exe');
+  let program;
+  before(async () => {
+    // An older copy as the clean-up recognises one: at least 1 MiB, with the text every build
+    // holds and the identity line of version 3.9.1.
+    fs.mkdirSync(downloads, { recursive: true });
+    fs.writeFileSync(copy, Buffer.concat([
+      Buffer.from('MZ'), Buffer.alloc(1 << 20),
+      Buffer.from('Tessarune - before tweaks <assemblyIdentity version="3.9.1.0" processorArchitecture="amd64" name="Tessarune"/>'),
+    ]));
+    program = await startProgram();
+  });
+  after(async () => {
+    await closeBrowsers();
+    await program.stop();
+    fs.rmSync(copy, { force: true });
+  });
+
+  test('runs once the page is up, and the overlay shows what it removed', async () => {
+    const page = await openInterface(program.url, { settle: false });
+    const step = page.locator('#step-cleanup');
+    await step.locator('.step-title', { hasText: 'Removed 1 old version' }).waitFor({ timeout: 30000 });
+    assert.equal(await step.locator('.step-detail').textContent(), 'Tessarune old.exe');
+    assert.equal(fs.existsSync(copy), false);
   });
 });
 

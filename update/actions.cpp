@@ -9,10 +9,12 @@ namespace update {
 
 namespace {
 
-// The start-up clean-up result and its finished signal, set exactly once.
+// The start-up clean-up result and its finished signal, set exactly once; `due` once the
+// clean-up is sure to run.
 struct StartupCleanup {
   std::mutex lock;
   std::condition_variable finished;
+  bool due = false;
   bool done = false;
   cleanupResult result;
 };
@@ -34,7 +36,14 @@ void finishStartupCleanup(cleanupResult result) {
 
 }  // namespace
 
+void expectStartupCleanup() {
+  auto& state = startup();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.due = true;
+}
+
 void startStartupCleanup(CleanupContext context) {
+  expectStartupCleanup();
   const base::Error noTask = base::startTask([context = std::move(context)] {
     cleanupResult result;
     try {
@@ -74,7 +83,8 @@ base::Reply actionStartupCheck(const base::RawArgs&) {
 base::Reply actionCleanupReport(const base::RawArgs& raw) {
   if (base::Error e = base::args(raw)) return base::replyError(e);
   auto& state = startup();
-  std::lock_guard<std::mutex> guard(state.lock);
+  std::unique_lock<std::mutex> guard(state.lock);
+  state.finished.wait(guard, [&] { return state.done || !state.due; });
   return base::replyWith(state.result);
 }
 

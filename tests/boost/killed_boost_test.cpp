@@ -65,12 +65,14 @@ TEST_F(KilledBoostTest, RestoreAfterARestartStartsEveryServiceTheBoostStopped) {
   CloseHandle(pi.hThread);
   base::UniqueHandle child(pi.hProcess);
 
-  // Killed while Fax is stopping, after WerSvc has stopped.
+  // Killed while both are stopping: they need nothing of each other, so both were asked at
+  // once.
   const DWORD faxState = testsupport::waitForState("Fax", SERVICE_STOP_PENDING, 60000);
+  const DWORD errorsState = testsupport::waitForState("WerSvc", SERVICE_STOP_PENDING, 2000);
   TerminateProcess(child.get(), 1);
   WaitForSingleObject(child.get(), 10000);
   ASSERT_EQ(faxState, static_cast<DWORD>(SERVICE_STOP_PENDING));
-  EXPECT_EQ(serviceState("WerSvc"), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(errorsState, static_cast<DWORD>(SERVICE_STOP_PENDING));
 
   loadSession();
   const boostSession loaded = boostStatus().session;

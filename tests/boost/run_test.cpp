@@ -139,6 +139,25 @@ TEST_F(Run, BoostStopsServicesClosesAppsOnceAndRestoreStartsTheServicesAgain) {
   EXPECT_FALSE(base::pathExists(sessionPath()));
 }
 
+// WerSvc needs PcaSvc, so PcaSvc is asked only once WerSvc has stopped, after Fax, which needs
+// neither: the session still lists them in table order.
+TEST_F(Run, ServicesStoppedTogetherAreRecordedInTableOrder) {
+  TestService compat("PcaSvc");
+  TestService errors("WerSvc", "--stop-ms 1000", {"PcaSvc"});
+  TestService fax("Fax");
+  auto run = runBoost(false, "");
+  ASSERT_TRUE(run.ok());
+  std::vector<std::string> recorded;
+  for (const std::string& name : listOf(run.value.session.services))
+    if (name == "WerSvc" || name == "PcaSvc" || name == "Fax") recorded.push_back(name);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"WerSvc", "PcaSvc", "Fax"}));
+  EXPECT_EQ(testsupport::readText(sessionPath()),
+            base::encodeFile(base::Json(boostStatus().session)));
+  for (const char* name : {"WerSvc", "PcaSvc", "Fax"})
+    EXPECT_EQ(serviceState(name), static_cast<DWORD>(SERVICE_STOPPED)) << name;
+  ASSERT_TRUE(endBoost().ok());
+}
+
 // Asked to stop, the service takes longer than the boost waits: it is still the session's, and
 // the restore waits for the stop to end before starting it again.
 TEST_F(Run, AServiceStillStoppingAfterTheWaitIsStartedAgain) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
 
 #include "base/files.h"
 #include "tests/support/services.h"
@@ -57,6 +60,73 @@ TEST(Services, StopOneAnswersForEachKindOfService) {
     EXPECT_EQ(answer.error, c.error) << c.name;
     EXPECT_EQ(serviceState(c.name), c.after) << c.name;
   }
+}
+
+// Polls the services' states until destroyed: every poll is one row of states, in the order
+// of the names.
+class StateLog {
+ public:
+  explicit StateLog(std::vector<std::string> names)
+      : names_(std::move(names)), poller_([this] {
+          while (!done_) {
+            std::vector<DWORD> row;
+            for (const std::string& n : names_) row.push_back(serviceState(n));
+            rows_.push_back(std::move(row));
+            Sleep(10);
+          }
+        }) {}
+  // Stops polling; the rows seen.
+  const std::vector<std::vector<DWORD>>& finish() {
+    done_ = true;
+    if (poller_.joinable()) poller_.join();
+    return rows_;
+  }
+  ~StateLog() { finish(); }
+
+ private:
+  std::vector<std::string> names_;
+  std::atomic<bool> done_{false};
+  std::vector<std::vector<DWORD>> rows_;
+  std::thread poller_;
+};
+
+TEST(Services, IndependentServicesStopTogetherAndDependentOnesInTurn) {
+  TestService tracking("TrkWks", "--stop-ms 1500");
+  TestService compat("PcaSvc", "--stop-ms 1500", {"TrkWks"});  // needs TrkWks
+  TestService errors("WerSvc", "--stop-ms 1500");
+  TestService fax("Fax", "--stop-ms 1500");
+  auto scm = openServiceManager();
+  ASSERT_TRUE(scm.ok()) << scm.error.message();
+  EXPECT_EQ(dependenciesOf(scm.value.get(), "PcaSvc"), std::vector<std::string>{"TrkWks"});
+
+  const std::vector<std::string> names = {"PcaSvc", "WerSvc", "TrkWks", "TsrNoSuchService", "Fax"};
+  StateLog log({"PcaSvc", "WerSvc", "TrkWks", "Fax"});
+  std::vector<size_t> asked;
+  const auto answers =
+      stopTogether(scm.value.get(), names, 5000, [&](size_t i) { asked.push_back(i); });
+  const auto& rows = log.finish();
+
+  std::vector<std::string> statuses;
+  for (const stopAnswer& a : answers) statuses.push_back(a.status);
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{"stopped", "stopped", "stopped", "missing", "stopped"}));
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 2, 4}));  // each running service, once
+
+  auto pending = [](DWORD state) { return state == SERVICE_STOP_PENDING; };
+  bool together = false;
+  bool trackingSeen = false;
+  for (const auto& row : rows) {
+    // PcaSvc, WerSvc and Fax stopping at once.
+    together = together || (pending(row[0]) && pending(row[1]) && pending(row[3]));
+    // TrkWks is asked only once PcaSvc, which needs it, has stopped.
+    if (pending(row[2])) {
+      trackingSeen = true;
+      EXPECT_EQ(row[0], static_cast<DWORD>(SERVICE_STOPPED));
+    }
+  }
+  EXPECT_TRUE(together) << "the services that need nothing of each other stopped in turn";
+  EXPECT_TRUE(trackingSeen) << "TrkWks was never seen stopping";
 }
 
 TEST(Services, FriendlyErrorsNameTheReason) {

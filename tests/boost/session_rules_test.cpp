@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "base/text.h"
 #include "boost/service_rules.h"
 
 namespace boost {
@@ -116,6 +119,33 @@ TEST(SessionRules, AnEntrysAnswerIsItsHighestRankedServicesAnswer) {
     EXPECT_EQ(merged.status, c.merged.status);
     EXPECT_EQ(merged.error, c.merged.error);
   }
+}
+
+TEST(SessionRules, ServicesThatDependOnEachOtherShareAChainInTheirOrder) {
+  // Who depends on whom; RpcSs is needed by many and ties none of them together.
+  const std::map<std::string, std::vector<std::string>> graph = {
+      {"a", {"RpcSs"}},  {"b", {"RpcSs"}}, {"c", {"A"}}, {"d", {"hidden"}},
+      {"hidden", {"e"}}, {"x", {"y"}},     {"y", {"x"}}, {"rpcss", {}},
+  };
+  const dependencyLookup lookup = [&](const std::string& name) {
+    auto it = graph.find(base::lower(name));
+    return it == graph.end() ? std::vector<std::string>{} : it->second;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::vector<size_t>> chains;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"a", "b"}, {{0}, {1}}},
+      {{"C", "b", "a"}, {{0, 2}, {1}}},    // c needs a, named in any case
+      {{"e", "b", "d"}, {{0, 2}, {1}}},    // d reaches e through a service not stopped
+      {{"x", "y", "b"}, {{0, 1}, {2}}},    // a loop ends
+      {{"b", "B", "a"}, {{0, 1}, {2}}},    // the same service never stops twice at once
+      {{"RpcSs", "a", "b"}, {{0, 1, 2}}},  // what they all need stops after them
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stopChains(c.names, lookup), c.chains) << base::join(c.names, ",");
 }
 
 TEST(SessionRules, TemplatesStopTheirRunningInstances) {

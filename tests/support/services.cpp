@@ -42,14 +42,21 @@ std::string serviceProgram() {
 
 }  // namespace
 
-TestService::TestService(const std::string& name, const std::string& flags) : name_(name) {
+TestService::TestService(const std::string& name, const std::string& flags,
+                         const std::vector<std::string>& dependsOn)
+    : name_(name) {
   auto scm = manager();
   const std::string command =
       base::strf("\"%s\" %s %s", serviceProgram().c_str(), name.c_str(), flags.c_str());
-  base::UniqueScHandle service(CreateServiceW(
-      scm.get(), base::utf16(name).c_str(), base::utf16(name).c_str(), SERVICE_ALL_ACCESS,
-      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-      base::utf16(command).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+  // The manager's form: each name ended by a null, and one more null after the last.
+  std::wstring dependencies;
+  for (const std::string& d : dependsOn) dependencies += base::utf16(d) + L'\0';
+  dependencies += L'\0';
+  base::UniqueScHandle service(
+      CreateServiceW(scm.get(), base::utf16(name).c_str(), base::utf16(name).c_str(),
+                     SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                     SERVICE_ERROR_NORMAL, base::utf16(command).c_str(), nullptr, nullptr,
+                     dependsOn.empty() ? nullptr : dependencies.c_str(), nullptr, nullptr));
   if (!service) throw std::runtime_error("create the service " + name);
   StartServiceW(service.get(), 0, nullptr);
   if (waitForState(name, SERVICE_RUNNING) != SERVICE_RUNNING)

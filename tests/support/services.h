@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/handle.h"
 
@@ -16,7 +17,9 @@ class TestService {
  public:
   // Registers the stand-in as `name` with the stand-in's flags (--stop-ms N, --no-stop,
   // --fail-restart) and starts it; throws when it does not come up running.
-  explicit TestService(const std::string& name, const std::string& flags = "");
+  // `dependsOn` names the services it depends on, as the manager records them.
+  explicit TestService(const std::string& name, const std::string& flags = "",
+                       const std::vector<std::string>& dependsOn = {});
   // Stops it (killing a service that does not stop) and deletes it.
   ~TestService();
   TestService(const TestService&) = delete;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/single_instance.h"
 #include "base/files.h"
 #include "base/handle.h"
@@ -217,13 +219,25 @@ TEST(Cleanup, KnownFoldersEachOnceWithTheMachinesFromTheSystem) {
   EXPECT_EQ(folders, expected);
 }
 
-TEST(Cleanup, ReportIsEmptyUntilTheStartupCleanupHasRun) {
+TEST(Cleanup, ReportIsEmptyUntilTheStartupCleanupIsDueThenWaitsForIt) {
   EXPECT_EQ(base::encode(update::actionCleanupReport({}).result),
             R"({"removed":null,"kept":null,"renamed":""})");
-  // A program whose path cannot be had finds nothing; the check then asks the built-in
-  // service, which in this build is on this machine and not running.
-  update::startStartupCleanup(
-      {[] { return base::fail<std::string>("no path"); }, nullptr, nullptr});
+  // Due from start-up on, the clean-up starts once the page is up; the page's first look at
+  // the report comes while it still runs and waits for what it found. A program whose path
+  // cannot be had finds nothing.
+  update::expectStartupCleanup();
+  std::atomic<bool> asked{false};
+  update::startStartupCleanup({[&] {
+                                 asked.wait(false);
+                                 return base::fail<std::string>("no path");
+                               },
+                               nullptr, nullptr});
+  asked = true;
+  asked.notify_all();
+  EXPECT_EQ(base::encode(update::actionCleanupReport({}).result),
+            R"({"removed":[],"kept":[],"renamed":""})");
+  // The check then asks the built-in service, which in this build is on this machine and not
+  // running.
   const auto report = update::actionStartupCheck({});
   EXPECT_FALSE(report.error);
   EXPECT_EQ(
