@@ -65,7 +65,7 @@ void addRoblox(gameList& list) {
 // Some folder from below `from` down to `to` is a link (or missing).
 bool linkOnTheWay(const std::string& from, const std::string& to) {
   for (std::string folder = to; folder.size() > from.size();) {
-    if (isLinkOrMissing(folder)) return true;
+    if (sys::isLinkOrMissing(folder)) return true;
     const std::string up = base::dirOf(folder);
     if (up.size() >= folder.size()) break;
     folder = up;
@@ -159,7 +159,7 @@ std::string guessExe(const std::string& installFolder) {
   // order of folder\*.exe, folder\*\*.exe and folder\*\*\*.exe, listing each folder once.
   // Only when those hold no candidate, three folders down, where games such as Counter-Strike 2
   // keep theirs (game\bin\win64\cs2.exe). Links are never followed.
-  if (isLinkOrMissing(installFolder)) return "";
+  if (sys::isLinkOrMissing(installFolder)) return "";
   std::string best;
   uint64_t bestSize = 0;
   std::vector<std::string> level = {installFolder};

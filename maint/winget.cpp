@@ -11,6 +11,7 @@
 #include "base/handle.h"
 #include "base/text.h"
 #include "base/utf.h"
+#include "system/listing.h"
 
 namespace maint {
 
@@ -45,26 +46,17 @@ std::string programFiles() {
   return folder;
 }
 
-// Names of the folders in `folder` matching the pattern, links left out.
-std::vector<std::string> folderNames(const std::string& folder, const std::string& pattern) {
+// Names of the folders in `folder`, links left out.
+std::vector<std::string> folderNames(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(base::utf16(base::joinPath(folder, pattern)).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const DWORD a = found.dwFileAttributes;
-    if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT))
-      names.push_back(base::utf8(found.cFileName));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const sys::folderEntry& entry : sys::listFolder(folder))
+    if (entry.dir) names.push_back(base::baseName(entry.path));
   return names;
 }
 
 // A plain file: present, not a folder and not a link or alias.
 bool plainFile(const std::string& path) {
-  const DWORD a = GetFileAttributesW(base::utf16(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES &&
-         !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  return !sys::isLinkOrMissing(path) && !base::isDir(path);
 }
 
 }  // namespace
@@ -92,8 +84,7 @@ base::Result<std::string> appInstallerWinget() {
   const std::string root = programFiles();
   if (!root.empty()) {
     const std::string apps = base::joinPath(root, "WindowsApps");
-    const std::string folder = newestAppInstallerFolder(
-        folderNames(apps, std::string(kPrefix) + "*" + std::string(kSuffix)));
+    const std::string folder = newestAppInstallerFolder(folderNames(apps));
     if (!folder.empty()) {
       const std::string path = base::joinPath(base::joinPath(apps, folder), "winget.exe");
       if (plainFile(path)) return {path, {}};
