@@ -5,6 +5,7 @@
 #include "app/shell_actions.h"
 #include "app/shell.h"
 #include "boost/actions.h"
+#include "bundle/actions.h"
 #include "games/actions.h"
 #include "games/file_actions.h"
 #include "games/nvactions.h"
@@ -25,11 +26,11 @@ base::Reply addGame(const base::RawArgs& raw) {
 }
 
 base::Reply exportSetup(const base::RawArgs& raw) {
-  return tweaks::actionExportSetup(raw, mainWindow());
+  return bundle::actionExportSetup(raw, sys::dialogOwnedBy(mainWindow()));
 }
 
 base::Reply importSetup(const base::RawArgs& raw) {
-  return tweaks::actionImportSetup(raw, mainWindow());
+  return bundle::actionImportSetup(raw, sys::dialogOwnedBy(mainWindow()));
 }
 
 base::Reply installUpdate(const base::RawArgs& raw) {
@@ -45,9 +46,9 @@ std::vector<ActionRow> buildTable() {
       {"applyMany", tweaks::actionApplyMany, Lock::locked},
       {"undoMany", tweaks::actionUndoMany, Lock::locked},
       {"restartExplorer", tweaks::actionRestartExplorer, Lock::locked},
-      {"presets", tweaks::actionPresets, Lock::free},
-      {"revertPreview", tweaks::actionRevertPreview, Lock::free},
-      {"revertAll", tweaks::actionRevertAll, Lock::locked},
+      {"presets", bundle::actionPresets, Lock::free},
+      {"revertPreview", bundle::actionRevertPreview, Lock::free},
+      {"revertAll", bundle::actionRevertAll, Lock::locked},
       {"restorePoint", tweaks::actionRestorePoint, Lock::locked},
       {"exportSetup", exportSetup, Lock::locked},
       {"importSetup", importSetup, Lock::locked},

@@ -10,9 +10,9 @@
 #include "boost/timer.h"
 #include "core/activity.h"
 #include "core/settings.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 #include "tweaks/restore_point.h"
-#include "tweaks/setup_file.h"
+#include "bundle/setup_file.h"
 
 namespace app {
 
@@ -43,7 +43,7 @@ constexpr ModeArgument kModes[] = {
 // The persisted state the actions read, loaded as the window's start loads it (the boost
 // session aside: no mode here touches a boost).
 void loadState() {
-  tweaks::loadBackups();
+  sys::loadBackups();
   tweaks::putBackRestorePointLimit();
   core::loadSettings();
   if (core::settingsSnapshot().timerRes) boost::setTimerRes(true);
@@ -84,7 +84,7 @@ int finish(const std::string& outcome, const std::string& failed) {
 
 int applySetup(const CommandLine& command) {
   const std::string file = base::baseName(command.file);
-  const base::Result<std::vector<std::string>> ids = tweaks::readSetupFile(command.file);
+  const base::Result<std::vector<std::string>> ids = bundle::readSetupFile(command.file);
   if (ids.error) {
     const std::string line = "Couldn't load the setup " + file + ": " + ids.error.message();
     printLine(line + ". Nothing was changed.");

@@ -16,7 +16,7 @@
 #include "boost/timer.h"
 #include "boost/watch.h"
 #include "base/text.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 #include "tweaks/restore_point.h"
 #include "update/actions.h"
 
@@ -123,7 +123,7 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   // backups, the settings. A restore point's limit that a run ending mid-way left lifted goes
   // back as soon as the backups are in.
   boost::loadSession();
-  tweaks::loadBackups();
+  sys::loadBackups();
   tweaks::putBackRestorePointLimit();
   core::loadSettings();
   // Windows keeps a timer request only while its process lives, so each start asks again.

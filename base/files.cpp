@@ -33,6 +33,16 @@ std::string baseName(std::string_view path) {
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
+std::string fileStem(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // The extension is the text from the path's last dot, unless a separator follows it.
+  const size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+    name = name.substr(0, name.size() - (path.size() - dot));
+  return std::string(name);
+}
+
 std::string getEnv(const std::string& name) {
   const std::wstring wname = utf16(name);
   std::wstring value(256, L'\0');
@@ -75,6 +85,10 @@ Result<FileIdentity> fileIdentity(const std::string& path) {
 bool isDir(const std::string& path) {
   const DWORD a = attributesOf(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isFile(const std::string& path) {
+  return pathExists(path) && !isDir(path);
 }
 
 Error makeDirs(const std::string& path) {

@@ -15,6 +15,9 @@ namespace base {
 std::string joinPath(std::string_view folder, std::string_view name);
 std::string dirOf(std::string_view path);
 std::string baseName(std::string_view path);
+// The last element of the path without its extension, letter case kept: C:\Apps\Foo.Bar.EXE
+// gives Foo.Bar.
+std::string fileStem(std::string_view path);
 
 // An environment variable of this process, or "" when it is not set.
 std::string getEnv(const std::string& name);
@@ -32,6 +35,8 @@ struct FileIdentity {
 // The identity of what the path leads to; an error when it cannot be opened.
 Result<FileIdentity> fileIdentity(const std::string& path);
 bool isDir(const std::string& path);
+// Present and not a folder.
+bool isFile(const std::string& path);
 
 // Creates the folder and any missing parents; a folder that already exists is fine.
 Error makeDirs(const std::string& path);

@@ -4,26 +4,26 @@
 
 #include "core/settings.h"
 #include "boost/closing.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 
 namespace boost {
 
 std::vector<appGroup> listBackgroundApps() {
-  return groupBackgroundApps(otherProcs(), windowsFolder(), exeNameOf, memOf);
+  return groupBackgroundApps(sys::otherProcs(), sys::windowsFolder(), sys::exeNameOf, sys::memOf);
 }
 
 closeReport closeApps(const std::vector<std::string>& names) {
   closeReport report;
-  report.processesBefore = processCount();
-  const uint64_t availableBefore = memNumbers().second;
+  report.processesBefore = sys::processCount();
+  const uint64_t availableBefore = sys::memNumbers().second;
   std::vector<closeOutcome> outcomes;
-  for (const pick& p : pickApps(otherProcs(), windowsFolder(), exeNameOf, names))
-    outcomes.push_back({p.label, terminate(p.pid, p.image)});
+  for (const pick& p : pickApps(sys::otherProcs(), sys::windowsFolder(), sys::exeNameOf, names))
+    outcomes.push_back({p.label, sys::terminate(p.pid, p.image)});
   tallyOutcomes(outcomes, report.closed, report.failed);
   // Terminated processes take a moment to give their memory back.
   Sleep(1200);
-  report.processesAfter = processCount();
-  const uint64_t availableAfter = memNumbers().second;
+  report.processesAfter = sys::processCount();
+  const uint64_t availableAfter = sys::memNumbers().second;
   report.ramFreed =
       availableAfter > availableBefore ? static_cast<int64_t>(availableAfter - availableBefore) : 0;
   return report;

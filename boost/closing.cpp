@@ -1,7 +1,7 @@
 #include "boost/closing.h"
 
 #include "core/settings.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 
 namespace boost {
 
@@ -11,7 +11,7 @@ killReport terminateAll(const std::vector<pick>& picks, killReport report = {}) 
   std::vector<closeOutcome> outcomes;
   for (const std::string& label : report.closed) outcomes.push_back({label, true});
   for (const pick& p : picks) {
-    if (!terminate(p.pid, p.image)) continue;
+    if (!sys::terminate(p.pid, p.image)) continue;
     outcomes.push_back({p.label, true});
     report.count += 1;
   }
@@ -27,18 +27,20 @@ nameSet settingsKeepSet() {
 }
 
 killReport killUnneededProcesses() {
-  return terminateAll(pickUnneeded(otherProcs(), settingsKeepSet()));
+  return terminateAll(pickUnneeded(sys::otherProcs(), settingsKeepSet()));
 }
 
 killReport closeEverythingElse() {
   killReport report = killUnneededProcesses();
   const nameSet keep = settingsKeepSet();
-  return terminateAll(pickEverythingElse(otherProcs(), windowsFolder(), exeNameOf, keep),
-                      std::move(report));
+  return terminateAll(
+      pickEverythingElse(sys::otherProcs(), sys::windowsFolder(), sys::exeNameOf, keep),
+      std::move(report));
 }
 
 std::vector<boostTarget> boostTargetsFor(const nameSet& exclude, bool protectGames) {
-  return selectBoostTargets(otherProcs(), windowsFolder(), exeNameOf, exclude, protectGames);
+  return selectBoostTargets(sys::otherProcs(), sys::windowsFolder(), sys::exeNameOf, exclude,
+                            protectGames);
 }
 
 }  // namespace boost

@@ -7,8 +7,8 @@
 #include "base/security.h"
 #include "base/utf.h"
 #include "base/winerror.h"
-#include "boost/ntdll.h"
-#include "boost/procs.h"
+#include "system/ntdll.h"
+#include "system/procs.h"
 
 namespace boost {
 
@@ -19,14 +19,14 @@ constexpr uint32_t kFlushModifiedList = 3;
 constexpr uint32_t kPurgeStandbyList = 4;
 
 int32_t memoryListCommand(uint32_t command) {
-  return ntdll::setSystemInformation(kMemoryListClass, &command, sizeof(command));
+  return sys::ntdll::setSystemInformation(kMemoryListClass, &command, sizeof(command));
 }
 
 }  // namespace
 
 std::optional<systemMemoryListInfo> memLists() {
   systemMemoryListInfo info{};
-  if (ntdll::querySystemInformation(kMemoryListClass, &info, sizeof(info)) != 0)
+  if (sys::ntdll::querySystemInformation(kMemoryListClass, &info, sizeof(info)) != 0)
     return std::nullopt;
   return info;
 }
@@ -40,7 +40,7 @@ std::tuple<uint64_t, uint64_t, bool> freePages() {
 
 int trimWorkingSets() {
   int trimmed = 0;
-  for (const procRow& row : otherProcs()) {
+  for (const sys::procRow& row : sys::otherProcs()) {
     if (isTrimSpared(row.name)) continue;
     base::UniqueHandle process(
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SET_QUOTA, FALSE, row.pid));
@@ -53,14 +53,14 @@ memReport releaseMemory() {
   base::enablePrivilege("SeProfileSingleProcessPrivilege");
   base::enablePrivilege("SeIncreaseQuotaPrivilege");
   memReadings seen;
-  seen.before = memNumbers();
+  seen.before = sys::memNumbers();
   seen.listsBefore = memLists();
   seen.trimmed = trimWorkingSets();
   memoryListCommand(kFlushModifiedList);
   seen.purgeStatus = memoryListCommand(kPurgeStandbyList);
   // Give the purge a moment to show in the numbers.
   Sleep(400);
-  seen.after = memNumbers();
+  seen.after = sys::memNumbers();
   if (seen.listsBefore) seen.listsAfter = memLists();
   return composeMemReport(seen);
 }

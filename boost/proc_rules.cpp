@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "boost/proc_tables.h"
+#include "games/known_games.h"
 
 namespace boost {
 
@@ -25,39 +27,14 @@ bool lacksPath(const exeName& exe) {
 
 }  // namespace
 
-bool walkSkips(uint32_t pid, uint32_t ownPid) {
-  return pid <= 4 || pid == ownPid;
-}
-
-bool isWindowsPathIn(std::string_view windowsFolder, std::string_view path) {
-  const std::string p = base::lower(path);
-  const std::string folder = base::lower(windowsFolder);
-  if (!startsWith(p, folder)) return false;
-  const std::string_view rest = std::string_view(p).substr(folder.size());
-  for (std::string_view sub :
-       {"\\system32\\", "\\syswow64\\", "\\systemapps\\", "\\immersivecontrolpanel\\"})
-    if (startsWith(rest, sub)) return true;
-  return false;
-}
-
 bool underWindowsFolder(std::string_view windowsFolder, std::string_view path) {
   return startsWith(base::lower(path), base::lower(windowsFolder) + "\\");
-}
-
-std::string fileStem(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  // The extension is the text from the path's last dot, unless a separator follows it.
-  const size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
-    name = name.substr(0, name.size() - (path.size() - dot));
-  return std::string(name);
 }
 
 std::string appLabel(std::string_view full, std::string_view base) {
   if (const appInfo* app = knownApp(base)) return app->name;
   if (std::string label = helperLabel(base); !label.empty()) return label;
-  return fileStem(full);
+  return ::base::fileStem(full);
 }
 
 bool keepOpen(std::string_view full, std::string_view base) {
@@ -67,13 +44,13 @@ bool keepOpen(std::string_view full, std::string_view base) {
 }
 
 bool supportsGame(std::string_view full, std::string_view base) {
-  if (knownGames().contains(base)) return true;
+  if (games::knownGames().contains(base)) return true;
   return containsAny(base::lower(full), gamePatterns());
 }
 
 std::string appNameOf(std::string_view full, std::string_view base) {
   if (const appInfo* app = knownApp(base)) return app->name;
-  return fileStem(full);
+  return ::base::fileStem(full);
 }
 
 std::vector<std::string> normalizeKeepOpen(const std::vector<std::string>& names) {
@@ -101,7 +78,7 @@ std::vector<appGroup> groupBackgroundApps(const std::vector<procRow>& rows,
   for (const procRow& row : rows) {
     if (neverClose().contains(row.name)) continue;
     const exeName exe = nameOf(row.pid);
-    if (lacksPath(exe) || isWindowsPathIn(windowsFolder, exe.full) ||
+    if (lacksPath(exe) || sys::isWindowsPathIn(windowsFolder, exe.full) ||
         neverClose().contains(exe.base))
       continue;
     const appInfo* app = knownApp(exe.base);
@@ -109,7 +86,7 @@ std::vector<appGroup> groupBackgroundApps(const std::vector<procRow>& rows,
     auto [it, added] = byKey.emplace(key, groups.size());
     if (added) {
       groups.push_back(app ? appGroup{exe.base, app->name, 0, 0, app->kind, app->suggest}
-                           : appGroup{exe.base, fileStem(exe.full), 0, 0, "other", false});
+                           : appGroup{exe.base, ::base::fileStem(exe.full), 0, 0, "other", false});
     }
     appGroup& group = groups[it->second];
     group.processes += 1;
@@ -127,7 +104,7 @@ std::vector<pick> pickApps(const std::vector<procRow>& rows, const std::string& 
   std::vector<pick> picks;
   for (const procRow& row : rows) {
     const exeName exe = nameOf(row.pid);
-    if (lacksPath(exe) || isWindowsPathIn(windowsFolder, exe.full) ||
+    if (lacksPath(exe) || sys::isWindowsPathIn(windowsFolder, exe.full) ||
         neverClose().contains(exe.base))
       continue;
     std::string name = appNameOf(exe.full, exe.base);
@@ -195,7 +172,7 @@ std::vector<closable> closableRows(const std::vector<boostTarget>& targets, cons
   for (const std::string& entry : keep) {
     if (byExe.contains(entry)) continue;
     const appInfo* app = knownApp(entry);
-    rows.push_back({entry, app ? app->name : fileStem(entry), true, false, 0});
+    rows.push_back({entry, app ? app->name : ::base::fileStem(entry), true, false, 0});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const closable& a, const closable& b) {
     if (a.keep != b.keep) return a.keep;

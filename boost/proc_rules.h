@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "base/json.h"
+#include "system/procs.h"
 
 namespace boost {
 
-// One snapshot entry.
-struct procRow {
-  uint32_t pid = 0;
-  std::string name;  // the exe file name from the snapshot, lower-cased
-};
-
-// A process's image: its full path and lower-case exe file name; both empty when unknown.
-struct exeName {
-  std::string full;
-  std::string base;
-};
+// The process list's records, as the rules read them.
+using sys::exeName;
+using sys::procRow;
 
 // One process a boost would close.
 struct boostTarget {
@@ -60,19 +53,8 @@ using nameSet = std::set<std::string, std::less<>>;
 using exeNameLookup = std::function<exeName(uint32_t pid)>;
 using memoryLookup = std::function<uint64_t(uint32_t pid)>;
 
-// Whether the walk over the snapshot looks at the row at all: process ids 0 to 4 and the
-// program's own process are never touched.
-bool walkSkips(uint32_t pid, uint32_t ownPid);
-
-// The path lies in one of the Windows system folders (windowsFolder lower-cased, no
-// trailing backslash).
-bool isWindowsPathIn(std::string_view windowsFolder, std::string_view path);
 // The path lies anywhere under the Windows folder.
 bool underWindowsFolder(std::string_view windowsFolder, std::string_view path);
-
-// The last element of the path without its extension, letter case kept: C:\Apps\Foo.Bar.EXE
-// gives Foo.Bar.
-std::string fileStem(std::string_view path);
 
 std::string appLabel(std::string_view full, std::string_view base);
 bool keepOpen(std::string_view full, std::string_view base);

@@ -29,8 +29,6 @@ const std::map<std::string, std::string, std::less<>>& helperLabels();
 const std::vector<std::string>& keepOpenPatterns();
 // Substrings of the lower-case full image path that mark a game, anti-cheat or launcher.
 const std::vector<std::string>& gamePatterns();
-// Exe name to game display name.
-const std::map<std::string, std::string, std::less<>>& knownGames();
 
 // Convenience look-ups: null when the name is not in the table.
 const appInfo* knownApp(std::string_view base);

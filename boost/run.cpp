@@ -13,8 +13,8 @@
 #include "base/text.h"
 #include "boost/closing.h"
 #include "boost/memory.h"
-#include "boost/ntdll.h"
-#include "boost/procs.h"
+#include "system/ntdll.h"
+#include "system/procs.h"
 #include "boost/services.h"
 #include "boost/session.h"
 #include "core/activity.h"
@@ -30,7 +30,7 @@ void pause(int ms) {
 }
 
 int64_t freedSince(uint64_t availableBefore) {
-  const uint64_t now = memNumbers().second;
+  const uint64_t now = sys::memNumbers().second;
   return now > availableBefore ? static_cast<int64_t>(now - availableBefore) : 0;
 }
 
@@ -78,8 +78,8 @@ void stopBoostServices(boostSession& s, boostReport& report) {
 bool suspend(const boostTarget& t) {
   base::UniqueHandle process(
       OpenProcess(PROCESS_SUSPEND_RESUME | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, t.pid));
-  if (!process || exeNameOf(t.pid).base != t.base) return false;
-  return ntdll::suspendProcess(process.get()) == 0;
+  if (!process || sys::exeNameOf(t.pid).base != t.base) return false;
+  return sys::ntdll::suspendProcess(process.get()) == 0;
 }
 
 // Closes or pauses every boost target; with boostLock held.
@@ -91,7 +91,7 @@ void closeTargets(boostSession& s, boostReport& report) {
       if (!suspend(t)) continue;
       s.paused->push_back({t.pid, t.base});
     } else {
-      if (!terminate(t.pid, t.base)) continue;
+      if (!sys::terminate(t.pid, t.base)) continue;
       rememberClosed(t.base, t.full);
       if (!seen.count(t.label)) s.closed->push_back(t.label);
     }
@@ -120,8 +120,8 @@ std::vector<boostTarget> boostTargets() {
 base::Result<boostReport> runBoost(bool isAuto, const std::string& game) {
   std::lock_guard guard(boostLock());
   boostReport report;
-  report.processesBefore = processCount();
-  const uint64_t availableBefore = memNumbers().second;
+  report.processesBefore = sys::processCount();
+  const uint64_t availableBefore = sys::memNumbers().second;
   boostSession& s = currentSession();
   if (!s.active) s = newSession(base::nowRfc3339(), isAuto, game);
   ensureLists(s);
@@ -137,7 +137,7 @@ base::Result<boostReport> runBoost(bool isAuto, const std::string& game) {
   report.standbyCleared = memory.purged;
   report.trimmed = memory.trimmed;
   pause(300);
-  report.processesAfter = processCount();
+  report.processesAfter = sys::processCount();
   report.ramFreed = freedSince(availableBefore);
   report.session = s;
   core::logActivity("Boost", boostLogDetail(s, report.services, report.apps, isAuto, game));
@@ -150,14 +150,14 @@ namespace {
 int resumePaused(const boostSession& s) {
   if (!s.paused || s.paused->empty()) return 0;
   std::map<uint32_t, std::string> running;
-  for (const procRow& row : snapshotProcs()) running[row.pid] = row.name;
+  for (const procRow& row : sys::snapshotProcs()) running[row.pid] = row.name;
   int woken = 0;
   for (const pausedProc& p : *s.paused) {
     auto it = running.find(p.pid);
     if (it == running.end() || it->second != p.name) continue;
     base::UniqueHandle process(OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, p.pid));
     if (!process) continue;
-    ntdll::resumeProcess(process.get());
+    sys::ntdll::resumeProcess(process.get());
     woken += 1;
   }
   return woken;
@@ -192,7 +192,7 @@ base::Error startStopped(const boostSession& s, boostReport& report) {
 base::Result<boostReport> endBoost() {
   std::lock_guard guard(boostLock());
   boostReport report;
-  report.processesBefore = processCount();
+  report.processesBefore = sys::processCount();
   boostSession& s = currentSession();
   if (!s.active) return {std::move(report), base::Error("there's no boost to undo")};
   report.apps = resumePaused(s);
@@ -202,7 +202,7 @@ base::Result<boostReport> endBoost() {
     if (s.paused) s.paused->clear();
     saveSession();
     report.session = s;
-    report.processesAfter = processCount();
+    report.processesAfter = sys::processCount();
     return {std::move(report), std::move(e)};
   }
   core::logActivity("Boost", base::strf("Restored: %d apps woken, %d services started", report.apps,
@@ -210,7 +210,7 @@ base::Result<boostReport> endBoost() {
   report.session = s;
   s = {};
   saveSession();
-  report.processesAfter = processCount();
+  report.processesAfter = sys::processCount();
   return {std::move(report), {}};
 }
 

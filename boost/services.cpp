@@ -13,8 +13,8 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/winerror.h"
-#include "boost/procs.h"
-#include "tweaks/registry.h"
+#include "system/procs.h"
+#include "system/registry.h"
 #include "tweaks/services.h"
 #include "tweaks/tweak_list.h"
 
@@ -250,7 +250,7 @@ std::vector<unneededService> listUnneededServices() {
   std::vector<unneededService> found;
   for (boostService& s : allBoostServices())
     for (const std::string& n : s.Names)
-      if (tweaks::keyExists("HKLM", std::string(tweaks::kServicesPath) + "\\" + n)) {
+      if (sys::keyExists("HKLM", std::string(tweaks::kServicesPath) + "\\" + n)) {
         const bool running = manager.ok() && entryRuns(manager.value.get(), s, listed);
         found.push_back({std::move(s), running});
         break;
@@ -284,8 +284,8 @@ base::Result<servicesReport> stopUnneededServices(const std::vector<std::string>
   auto manager = openServiceManager();
   if (!manager.ok()) return {report, manager.error};
   const std::vector<std::string> listed = listServiceNames(manager.value.get());
-  const uint64_t availableBefore = memNumbers().second;
-  report.processesBefore = processCount();
+  const uint64_t availableBefore = sys::memNumbers().second;
+  report.processesBefore = sys::processCount();
   // Every chosen entry's services stop together; their answers are then taken entry by entry.
   const std::vector<boostService> table = allBoostServices();
   auto chosen = [&](const boostService& entry) {
@@ -306,8 +306,8 @@ base::Result<servicesReport> stopUnneededServices(const std::vector<std::string>
   }
   report.killed = closeEverythingElse();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  report.processesAfter = processCount();
-  const uint64_t availableAfter = memNumbers().second;
+  report.processesAfter = sys::processCount();
+  const uint64_t availableAfter = sys::memNumbers().second;
   report.ramFreed =
       availableAfter > availableBefore ? static_cast<int64_t>(availableAfter - availableBefore) : 0;
   return {std::move(report), {}};

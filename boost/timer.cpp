@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "base/text.h"
-#include "boost/ntdll.h"
+#include "system/ntdll.h"
 #include "core/activity.h"
 #include "core/settings.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace boost {
 
@@ -17,22 +17,22 @@ std::atomic<bool> requested{false};
 constexpr uint32_t kHalfMs = 5000;  // 0.5 ms in 100 ns units
 
 bool globalModeOn() {
-  const tweaks::SavedValue v =
-      tweaks::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\kernel",
-                        "GlobalTimerResolutionRequests");
-  return v.Existed && v.Type == tweaks::kRegDword && v.DW == 1;
+  const sys::SavedValue v =
+      sys::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\kernel",
+                     "GlobalTimerResolutionRequests");
+  return v.Existed && v.Type == sys::kRegDword && v.DW == 1;
 }
 
-ntdll::timerResolutions resolutions() {
-  ntdll::timerResolutions r;
-  ntdll::queryTimerResolution(r);
+sys::ntdll::timerResolutions resolutions() {
+  sys::ntdll::timerResolutions r;
+  sys::ntdll::queryTimerResolution(r);
   return r;
 }
 
 }  // namespace
 
 timerInfo timerStatus() {
-  const ntdll::timerResolutions r = resolutions();
+  const sys::ntdll::timerResolutions r = resolutions();
   return {requested.load(), r.current / 10000.0, r.finest / 10000.0, globalModeOn()};
 }
 
@@ -56,8 +56,25 @@ base::Result<timerInfo> setTimerResWith(bool on, const timerRequest& request) {
 base::Result<timerInfo> setTimerRes(bool on) {
   return setTimerResWith(on, [](uint32_t desired, bool set) {
     uint32_t current = 0;
-    return ntdll::setTimerResolution(desired, set, current);
+    return sys::ntdll::setTimerResolution(desired, set, current);
   });
+}
+
+namespace {
+
+void previewTimer(base::revertPreview& p) {
+  p.timer = timerRequested();
+}
+
+void putBackTimer(std::vector<base::result>& rows) {
+  if (timerRequested())
+    rows.push_back(base::resultOf("0.5 ms timer resolution", setTimerRes(false).error));
+}
+
+}  // namespace
+
+base::revertPart timerRevertPart() {
+  return {previewTimer, putBackTimer};
 }
 
 }  // namespace boost

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/revert_part.h"
 
 namespace boost {
 
@@ -32,5 +33,8 @@ base::Result<timerInfo> setTimerRes(bool on);
 // set flag → status), so that a refusal can be tried.
 using timerRequest = std::function<int32_t(uint32_t desired, bool set)>;
 base::Result<timerInfo> setTimerResWith(bool on, const timerRequest& request);
+
+// The timer's share of putting everything back: the 0.5 ms request, given up.
+base::revertPart timerRevertPart();
 
 }  // namespace boost

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "boost/closing.h"
 #include "boost/proc_tables.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 #include "boost/run.h"
 #include "boost/session.h"
 #include "core/settings.h"
@@ -95,7 +95,8 @@ int guardOnce() {
   std::vector<std::string> labels;
   int count = 0;
   for (const boostTarget& t : boostTargets()) {
-    if (pausedBySession(t, paused) || !closesAgain(t, names, dirs) || !terminate(t.pid, t.base))
+    if (pausedBySession(t, paused) || !closesAgain(t, names, dirs) ||
+        !sys::terminate(t.pid, t.base))
       continue;
     labels.push_back(t.label);
     count += 1;

@@ -4,14 +4,14 @@
 
 #include "base/text.h"
 #include "core/settings.h"
-#include "games/dialog.h"
+#include "system/dialog.h"
 #include "games/options.h"
 
 namespace games {
 
 base::Result<std::string> addGame(HWND__* owner) {
-  const dialogAnswer chosen =
-      fileDialog(owner, false, "Choose a game's .exe", "Programs (*.exe)|*.exe", "exe", "");
+  const sys::dialogAnswer chosen =
+      sys::fileDialog(owner, false, "Choose a game's .exe", "Programs (*.exe)|*.exe", "exe", "");
   if (!chosen.ok) return {"", {}};
   const auto extra = core::settingsSnapshot().extraGames;
   if (extra && std::any_of(extra->begin(), extra->end(), [&](const std::string& exe) {

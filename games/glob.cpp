@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "games/library_rules.h"
+#include "system/listing.h"
 
 namespace games {
 
@@ -26,21 +27,9 @@ uint64_t joined(DWORD high, DWORD low) {
 }  // namespace
 
 std::vector<foundFile> listFolder(const std::string& folder, const std::string& element) {
-  std::vector<foundFile> out;
-  WIN32_FIND_DATAW found;
-  base::UniqueFind find(FindFirstFileExW(base::utf16(base::joinPath(folder, "*")).c_str(),
-                                         FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return out;
-  do {
-    const std::string name = base::utf8(found.cFileName);
-    if (name == "." || name == ".." || !wildcardMatch(element, name)) continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    out.push_back({base::joinPath(folder, name), joined(found.nFileSizeHigh, found.nFileSizeLow),
-                   (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileW(find.get(), &found));
-  std::sort(out.begin(), out.end(),
-            [](const foundFile& a, const foundFile& b) { return a.path < b.path; });
+  std::vector<foundFile> out = sys::listFolder(folder);
+  std::erase_if(
+      out, [&](const foundFile& f) { return !wildcardMatch(element, base::baseName(f.path)); });
   return out;
 }
 
@@ -83,11 +72,6 @@ std::vector<foundFile> glob(const std::string& pattern) {
     level = std::move(next);
   }
   return level;
-}
-
-bool isLinkOrMissing(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(base::utf16(path).c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 uint64_t modTime(const std::string& path) {

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "system/listing.h"
+
 namespace games {
 
-struct foundFile {
-  std::string path;
-  uint64_t size = 0;
-  bool dir = false;
-};
+using foundFile = sys::folderEntry;
 
 // The paths matching a pattern whose elements may hold * and ? (letter case ignored), e.g.
 // C:\Games\*\*.exe. Each element's matches are sorted by name in byte order, so the whole
@@ -20,13 +18,9 @@ struct foundFile {
 // never followed.
 std::vector<foundFile> glob(const std::string& pattern);
 
-// The entries of one folder whose names match the element, sorted by name; none when the
-// folder cannot be listed. Links (symbolic links, junctions and other reparse points) are left
-// out: the walk never goes where one points.
+// The entries of one folder (sys::listFolder, links left out) whose names match the element,
+// sorted by name.
 std::vector<foundFile> listFolder(const std::string& folder, const std::string& element);
-
-// The path names a link (a reparse point) or cannot be examined.
-bool isLinkOrMissing(const std::string& path);
 
 // The file's last-write time in 100 ns units since 1601; 0 when it cannot be examined.
 uint64_t modTime(const std::string& path);

@@ -10,13 +10,12 @@
 #include "base/files.h"
 #include "base/folders.h"
 #include "base/text.h"
-#include "boost/proc_rules.h"
-#include "boost/proc_tables.h"
-#include "boost/procs.h"
+#include "games/known_games.h"
+#include "system/procs.h"
 #include "core/settings.h"
 #include "games/glob.h"
 #include "games/options.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace games {
 
@@ -66,7 +65,7 @@ void addRoblox(gameList& list) {
 // Some folder from below `from` down to `to` is a link (or missing).
 bool linkOnTheWay(const std::string& from, const std::string& to) {
   for (std::string folder = to; folder.size() > from.size();) {
-    if (isLinkOrMissing(folder)) return true;
+    if (sys::isLinkOrMissing(folder)) return true;
     const std::string up = base::dirOf(folder);
     if (up.size() >= folder.size()) break;
     folder = up;
@@ -93,7 +92,7 @@ void addSteamGames(gameList& list) {
 void addExtraGames(gameList& list) {
   const auto extra = core::settingsSnapshot().extraGames;
   if (!extra) return;
-  for (const std::string& exe : *extra) list.add(boost::fileStem(exe), exe, "Added by you");
+  for (const std::string& exe : *extra) list.add(base::fileStem(exe), exe, "Added by you");
 }
 
 // The games found, before their options and running state are looked at.
@@ -112,7 +111,7 @@ std::vector<game> detectGames() {
   std::vector<game> games = findGames();
 
   std::set<std::string, std::less<>> running;
-  for (const boost::procRow& row : boost::snapshotProcs()) running.insert(row.name);
+  for (const sys::procRow& row : sys::snapshotProcs()) running.insert(row.name);
   for (game& g : games) {
     const optionStates states = readOptions(g.exe);
     g.priority = states.priority;
@@ -130,8 +129,8 @@ std::string runningGame() {
   sortGames(games);
   std::map<std::string, std::string, std::less<>> byFile;
   for (const game& g : games) byFile[base::lower(base::baseName(g.exe))] = g.name;
-  const auto& known = boost::knownGames();
-  for (const boost::procRow& row : boost::snapshotProcs()) {
+  const auto& known = knownGames();
+  for (const sys::procRow& row : sys::snapshotProcs()) {
     if (auto it = known.find(row.name); it != known.end()) return it->second;
     if (auto it = byFile.find(row.name); it != byFile.end()) return it->second;
   }
@@ -139,8 +138,7 @@ std::string runningGame() {
 }
 
 std::vector<std::string> steamLibraries() {
-  std::string first =
-      tweaks::textOf(tweaks::readValue("HKCU", "Software\\Valve\\Steam", "SteamPath"));
+  std::string first = sys::textOf(sys::readValue("HKCU", "Software\\Valve\\Steam", "SteamPath"));
   if (first.empty()) return {};
   std::replace(first.begin(), first.end(), '/', '\\');
   std::vector<std::string> libraries = {first};
@@ -161,7 +159,7 @@ std::string guessExe(const std::string& installFolder) {
   // order of folder\*.exe, folder\*\*.exe and folder\*\*\*.exe, listing each folder once.
   // Only when those hold no candidate, three folders down, where games such as Counter-Strike 2
   // keep theirs (game\bin\win64\cs2.exe). Links are never followed.
-  if (isLinkOrMissing(installFolder)) return "";
+  if (sys::isLinkOrMissing(installFolder)) return "";
   std::string best;
   uint64_t bestSize = 0;
   std::vector<std::string> level = {installFolder};

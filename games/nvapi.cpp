@@ -155,9 +155,9 @@ base::Error nvSet(void* session, void* profile, uint32_t id, uint32_t value) {
 }
 
 base::Error nvRestoreOne(void* session, void* profile, uint32_t id,
-                         const tweaks::TweakBackup& backup) {
+                         const sys::TweakBackup& backup) {
   if (backup.Values.empty()) return {};
-  const tweaks::SavedValue& saved = backup.Values.front();
+  const sys::SavedValue& saved = backup.Values.front();
   if (saved.Existed) return nvSet(session, profile, id, saved.DW);
   nvStatusCode reset = nvCall(kNvRestoreDefault, session, profile, id);
   if (reset.error) return reset.error;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/error.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace games {
 
@@ -97,8 +97,7 @@ base::Error nvSet(void* session, void* profile, uint32_t id, uint32_t value);
 // Puts a setting back as its backup's first saved value holds it: the value written back when
 // the profile held one, else the setting reset to the driver's default. An empty backup does
 // nothing.
-base::Error nvRestoreOne(void* session, void* profile, uint32_t id,
-                         const tweaks::TweakBackup& backup);
+base::Error nvRestoreOne(void* session, void* profile, uint32_t id, const sys::TweakBackup& backup);
 // Saves the session's changes to the driver's store; "%d" of the message is the status.
 base::Error nvSave(void* session);
 base::Result<void*> nvProfileByName(void* session, const std::string& name);

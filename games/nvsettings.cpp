@@ -24,7 +24,7 @@ bool inCapRange(int fps) {
 // outside the program shows, and "Apply again" can write the same value (the user's cap).
 constexpr const char* kAppliedExtra = "applied";
 
-std::optional<uint32_t> appliedValue(const std::optional<tweaks::TweakBackup>& backup) {
+std::optional<uint32_t> appliedValue(const std::optional<sys::TweakBackup>& backup) {
   if (!backup) return std::nullopt;
   auto it = backup->Extra.find(kAppliedExtra);
   if (it == backup->Extra.end() || it->second.empty() || it->second.size() > 10 ||
@@ -35,14 +35,14 @@ std::optional<uint32_t> appliedValue(const std::optional<tweaks::TweakBackup>& b
   return static_cast<uint32_t>(value);
 }
 
-tweaks::TweakBackup rowBackup(const nvSetting& row, const nvValue& before) {
-  tweaks::SavedValue saved;
+sys::TweakBackup rowBackup(const nvSetting& row, const nvValue& before) {
+  sys::SavedValue saved;
   saved.Root = "NVDRS";
   saved.Path = std::to_string(row.ID);
   saved.Name = row.Key;
   saved.Existed = before.setOnProfile();
   saved.DW = before.value;
-  tweaks::TweakBackup backup;
+  sys::TweakBackup backup;
   backup.Values.push_back(saved);
   return backup;
 }
@@ -122,7 +122,7 @@ std::vector<nvSetting> nvSettings() {
   };
 }
 
-uint32_t nvBackupID(const std::optional<tweaks::TweakBackup>& backup, const nvSetting& row) {
+uint32_t nvBackupID(const std::optional<sys::TweakBackup>& backup, const nvSetting& row) {
   if (row.ID != 0) return row.ID;
   if (!backup || backup->Values.empty()) return 0;
   const std::string& path = backup->Values.front().Path;
@@ -154,7 +154,7 @@ nvStatus nvStatusNow() {
     } else {
       row.On = held && now.value.value == row.Value;
     }
-    const std::optional<tweaks::TweakBackup> backup = tweaks::findBackup(backupKey(row));
+    const std::optional<sys::TweakBackup> backup = sys::findBackup(backupKey(row));
     row.Changed = backup.has_value();
     status.Changed = status.Changed || row.Changed;
     if (!row.Changed || !now.ok()) continue;
@@ -165,7 +165,7 @@ nvStatus nvStatusNow() {
       status.Drifted->push_back(row.Key);
     if (row.Key == kFpsCapKey && applied) status.AppliedCap = static_cast<int>(*applied);
   }
-  status.Changed = status.Changed || tweaks::hasBackup(kPstateBackup);
+  status.Changed = status.Changed || sys::hasBackup(kPstateBackup);
   return status;
 }
 
@@ -189,7 +189,7 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
   std::map<std::string, uint32_t> written;  // backup key → the value the driver accepted
   for (const nvSetting& row : nvSettings()) {
     const std::string key = backupKey(row);
-    const std::optional<tweaks::TweakBackup> backup = tweaks::findBackup(key);
+    const std::optional<sys::TweakBackup> backup = sys::findBackup(key);
     if (!ticked(row.Key)) {
       if (!backup) continue;
       base::Error e = nvRestoreOne(s.session(), s.profile(), nvBackupID(backup, row), *backup);
@@ -206,7 +206,7 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
         first = before.error;
         continue;
       }
-      base::Error saved = tweaks::addBackup(key, rowBackup(row, before.value));
+      base::Error saved = sys::addBackup(key, rowBackup(row, before.value));
       if (saved)
         return {nvStatusNow(),
                 base::Error("couldn't save a backup, nothing changed: " + saved.message())};
@@ -221,7 +221,7 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
   const base::Error driverSaved = nvSave(s.session());
   remember(driverSaved);
   if (!driverSaved && (!restored.empty() || !written.empty())) {
-    tweaks::changeBackups([&](tweaks::BackupMap& store) {
+    sys::changeBackups([&](sys::BackupMap& store) {
       for (const std::string& key : restored) store.erase(key);
       for (const auto& [key, value] : written) {
         auto it = store.find(key);
@@ -230,7 +230,7 @@ base::Result<nvStatus> nvApply(const std::map<std::string, bool>& ticks, int fps
     });
   }
   remember(nvSetPstate(ticked("pstate")));
-  tweaks::saveBackups();
+  sys::saveBackups();
   core::logActivity("NVIDIA", "Updated graphics settings");
   return {nvStatusNow(), first};
 }
@@ -239,7 +239,7 @@ base::Result<nvStatus> nvRestoreAll() {
   // The textures go first; when they cannot be put back (a driver without the Fortnite
   // profile), only their backup stays and every other setting is still restored.
   base::Error textures;
-  if (tweaks::hasBackup(kTextureBackup)) textures = fnTexRestore().error;
+  if (sys::hasBackup(kTextureBackup)) textures = fnTexRestore().error;
   base::Result<nvStatus> done = nvApply({}, 0);
   if (textures) done.error = textures;
   return done;

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace games {
 
@@ -51,7 +51,7 @@ inline constexpr const char* kFpsCapKey = "fpscap";
 std::vector<nvSetting> nvSettings();
 // The setting id to restore a row's backup to: the row's own, else the number kept in the
 // backup; 0 when there is neither.
-uint32_t nvBackupID(const std::optional<tweaks::TweakBackup>& backup, const nvSetting& row);
+uint32_t nvBackupID(const std::optional<sys::TweakBackup>& backup, const nvSetting& row);
 
 nvStatus nvStatusNow();
 // ticks: row keys and "pstate" to wanted or not (missing = not); fps: the cap, written only

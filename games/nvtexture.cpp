@@ -5,7 +5,7 @@
 
 #include "core/activity.h"
 #include "games/nvapi.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace games {
 
@@ -27,8 +27,8 @@ fnTexStatus unavailable(const base::Error& error) {
   return status;
 }
 
-tweaks::SavedValue savedSetting(uint32_t id, const nvValue& before) {
-  tweaks::SavedValue saved;
+sys::SavedValue savedSetting(uint32_t id, const nvValue& before) {
+  sys::SavedValue saved;
   saved.Root = "NVDRS-Fortnite";
   saved.Name = std::to_string(id);
   saved.Existed = before.setOnProfile();
@@ -37,7 +37,7 @@ tweaks::SavedValue savedSetting(uint32_t id, const nvValue& before) {
 }
 
 // The saved value's setting id: its name read as a decimal number, 0 when it is not one.
-uint32_t savedID(const tweaks::SavedValue& saved) {
+uint32_t savedID(const sys::SavedValue& saved) {
   const std::string& name = saved.Name;
   if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return 0;
   const unsigned long long id = std::strtoull(name.c_str(), nullptr, 10);
@@ -90,7 +90,7 @@ fnTexStatus fnTexState() {
       }
     }
   }
-  status.Changed = tweaks::hasBackup(kTextureBackup);
+  status.Changed = sys::hasBackup(kTextureBackup);
   status.Available = true;
   return status;
 }
@@ -104,14 +104,14 @@ base::Result<fnTexStatus> fnTexApply(const std::string& level) {
   void* session = open.value.session();
   void* profile = open.value.profile();
 
-  if (!tweaks::hasBackup(kTextureBackup)) {
-    tweaks::TweakBackup backup;
+  if (!sys::hasBackup(kTextureBackup)) {
+    sys::TweakBackup backup;
     for (uint32_t id : {ids.control, ids.level}) {
       base::Result<nvValue> before = nvGet(session, profile, id);
       if (!before.ok()) return {fnTexState(), before.error};
       backup.Values.push_back(savedSetting(id, before.value));
     }
-    base::Error saved = tweaks::addBackup(kTextureBackup, backup);
+    base::Error saved = sys::addBackup(kTextureBackup, backup);
     if (saved)
       return {fnTexState(),
               base::Error("couldn't save a backup, nothing changed: " + saved.message())};
@@ -124,21 +124,21 @@ base::Result<fnTexStatus> fnTexApply(const std::string& level) {
 }
 
 base::Result<fnTexStatus> fnTexRestore() {
-  const std::optional<tweaks::TweakBackup> backup = tweaks::findBackup(kTextureBackup);
+  const std::optional<sys::TweakBackup> backup = sys::findBackup(kTextureBackup);
   if (!backup) return {fnTexState(), {}};
   base::Result<nvSessionHandle> open = fortniteSession();
   if (!open.ok()) return {fnTexState(), open.error};
   void* session = open.value.session();
   void* profile = open.value.profile();
-  for (const tweaks::SavedValue& saved : backup->Values) {
+  for (const sys::SavedValue& saved : backup->Values) {
     const uint32_t id = savedID(saved);
     if (id == 0) continue;
-    tweaks::TweakBackup one;
+    sys::TweakBackup one;
     one.Values.push_back(saved);
     if (base::Error e = nvRestoreOne(session, profile, id, one)) return {fnTexState(), e};
   }
   if (base::Error e = nvSave(session)) return {fnTexState(), e};
-  tweaks::changeBackups([](tweaks::BackupMap& store) { store.erase(kTextureBackup); });
+  sys::changeBackups([](sys::BackupMap& store) { store.erase(kTextureBackup); });
   core::logActivity("Potato graphics", "Restored Fortnite's normal textures");
   return {fnTexState(), {}};
 }

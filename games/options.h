@@ -8,13 +8,13 @@
 #include <string>
 
 #include "base/error.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace games {
 
 // The value an option writes for the exe (its full path as given); nothing for an unknown
 // option key ("priority", "gpu" or "nofso").
-std::optional<tweaks::RegChange> optionChange(const std::string& exe, const std::string& option);
+std::optional<sys::RegChange> optionChange(const std::string& exe, const std::string& option);
 
 std::string optionBackupKey(const std::string& exe, const std::string& option);
 

@@ -13,7 +13,7 @@
 #include "core/datadir.h"
 #include "core/state_access.h"
 #include "games/user_file.h"
-#include "tweaks/base64.h"
+#include "base/base64.h"
 
 namespace games {
 
@@ -81,7 +81,7 @@ struct loadedBackup {
 base::Json storedText(const std::string& bytes) {
   if (base::utf16Strict(bytes)) return bytes;
   base::Json bytesOnly = base::Json::object();
-  bytesOnly["base64"] = tweaks::base64Encode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  bytesOnly["base64"] = base::base64Encode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   return bytesOnly;
 }
 
@@ -89,7 +89,7 @@ std::optional<std::string> textOf(const base::Json& stored) {
   if (stored.is_string()) return stored.get<std::string>();
   if (!stored.is_object() || !stored.contains("base64") || !stored["base64"].is_string())
     return std::nullopt;
-  auto bytes = tweaks::base64Decode(stored["base64"].get<std::string>());
+  auto bytes = base::base64Decode(stored["base64"].get<std::string>());
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }

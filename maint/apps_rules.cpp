@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 
 namespace maint {
 
@@ -63,7 +63,7 @@ base::Error installFailure(std::string_view output, bool upgrade) {
   const std::string_view trimmed = base::trim(output);
   const size_t at = trimmed.find_last_of('\n');
   return base::Error(
-      tweaks::firstLine(at == std::string_view::npos ? trimmed : trimmed.substr(at + 1)));
+      sys::firstLine(at == std::string_view::npos ? trimmed : trimmed.substr(at + 1)));
 }
 
 }  // namespace maint

@@ -3,15 +3,15 @@
 #include "core/activity.h"
 #include "maint/apps.h"
 #include "maint/apps_rules.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 
 namespace maint {
 
 base::Result<std::vector<bloatApp>> listBloat() {
-  auto run = tweaks::ps(kListAppxScript);
+  auto run = sys::ps(kListAppxScript);
   if (run.error)
     return base::fail<std::vector<bloatApp>>(
-        base::strf("couldn't list apps: %s", tweaks::firstLine(run.value).c_str()));
+        base::strf("couldn't list apps: %s", sys::firstLine(run.value).c_str()));
   const std::set<std::string> present = listedNames(run.value);
   std::vector<bloatApp> apps;
   for (const auto& app : bloatTable()) {
@@ -23,8 +23,8 @@ base::Result<std::vector<bloatApp>> listBloat() {
 }
 
 base::Error removeAppx(const std::string& package) {
-  auto run = tweaks::ps(removalScript(package), tweaks::kLongDeadline);
-  if (run.error) return base::Error(tweaks::firstLine(run.value));
+  auto run = sys::ps(removalScript(package), sys::kLongDeadline);
+  if (run.error) return base::Error(sys::firstLine(run.value));
   return {};
 }
 

@@ -11,7 +11,8 @@
 #include "core/datadir.h"
 #include "maint/apps.h"
 #include "maint/apps_rules.h"
-#include "tweaks/tools.h"
+#include "maint/winget.h"
+#include "system/tools.h"
 
 namespace maint {
 
@@ -42,8 +43,8 @@ class DeleteOnExit {
 }  // namespace
 
 base::Result<std::string> wingetPath() {
-  // Only App Installer's own folder, which the user cannot write: see tweaks/winget.h.
-  auto found = tweaks::toolPath("winget");
+  // Only App Installer's own folder, which the user cannot write: see maint/winget.h.
+  auto found = appInstallerWinget();
   if (!found.error) return found;
   return base::fail<std::string>(
       "winget isn't installed. Install \"App Installer\" from the Microsoft Store, then try again");
@@ -60,9 +61,9 @@ base::Result<std::vector<installable>> listInstallables() {
   const std::string file = base::joinPath(
       core::dataDir(), base::strf("tessarune-winget-%lld.json", static_cast<long long>(now)));
   DeleteOnExit removeFile(file);
-  tweaks::runTool(winget.value,
-                  {"export", "-o", file, "--accept-source-agreements", "--disable-interactivity"},
-                  tweaks::Output::discard, tweaks::kLongDeadline);
+  sys::runTool(winget.value,
+               {"export", "-o", file, "--accept-source-agreements", "--disable-interactivity"},
+               sys::Output::discard, sys::kLongDeadline);
   std::set<std::string> ids;
   if (auto text = base::readFile(file); !text.error) ids = exportedIds(text.value);
   std::vector<installable> all = installableTable();
@@ -76,11 +77,11 @@ base::Error installApp(const std::string& id, bool upgrade) {
   auto winget = wingetPath();
   if (winget.error) return winget.error;
   std::lock_guard<std::mutex> hold(installLock);
-  auto run = tweaks::runTool(
+  auto run = sys::runTool(
       winget.value,
       {upgrade ? "upgrade" : "install", "--id", app->id, "-e", "--silent",
        "--accept-package-agreements", "--accept-source-agreements", "--disable-interactivity"},
-      tweaks::Output::combined, tweaks::kLongDeadline);
+      sys::Output::combined, sys::kLongDeadline);
   if (!run.error) {
     core::logActivity(upgrade ? "Updated app" : "Installed app", app->name);
     return {};

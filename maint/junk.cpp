@@ -13,7 +13,7 @@
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "maint/junk_rules.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 
 namespace maint {
 
@@ -77,7 +77,7 @@ cleanTarget userTemp() {
 }
 
 void runNet(const char* verb, const char* service) {
-  tweaks::runTool("net", {verb, service}, tweaks::Output::discard);
+  sys::runTool("net", {verb, service}, sys::Output::discard);
 }
 
 }  // namespace

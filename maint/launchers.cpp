@@ -7,14 +7,9 @@
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "core/activity.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 
 namespace maint {
-
-std::string consoleCommandLine(const std::string& title, const std::string& commands) {
-  return "cmd.exe /c \"title Tessarune - " + title + " & " + commands +
-         " & echo. & echo Finished. & pause\"";
-}
 
 std::string repairCommandLine(const std::string& dism, const std::string& sfc) {
   return "cmd.exe /c \"title Tessarune - Repair Windows & echo Step 1 of 2: DISM is repairing the "
@@ -27,31 +22,27 @@ std::string repairCommandLine(const std::string& dism, const std::string& sfc) {
          "pause\"";
 }
 
-base::Error launchConsole(const std::string& title, const std::string& commands) {
-  return tweaks::startConsole(consoleCommandLine(title, commands));
-}
-
 base::Error launchRepair() {
-  const auto dism = tweaks::consoleTool("dism");
+  const auto dism = sys::consoleTool("dism");
   if (dism.error) return dism.error;
-  const auto sfc = tweaks::consoleTool("sfc");
+  const auto sfc = sys::consoleTool("sfc");
   if (sfc.error) return sfc.error;
-  return tweaks::startConsole(repairCommandLine(dism.value, sfc.value));
+  return sys::startConsole(repairCommandLine(dism.value, sfc.value));
 }
 
 base::Error optimizeDrives() {
   core::logActivity("Repair", "Optimized drives");
-  const auto defrag = tweaks::consoleTool("defrag");
+  const auto defrag = sys::consoleTool("defrag");
   if (defrag.error) return defrag.error;
-  return launchConsole("Optimize drives",
-                       "echo Trimming SSDs and defragmenting hard drives... & echo. & " +
-                           defrag.value + " /C /O /U /V");
+  return sys::launchConsole("Optimize drives",
+                            "echo Trimming SSDs and defragmenting hard drives... & echo. & " +
+                                defrag.value + " /C /O /U /V");
 }
 
 // The wizard gets no console, but is not started hidden: a hidden start would hand SW_HIDE
 // to the wizard's first window and nothing would open.
 base::Error openSystemRestore() {
-  const auto path = tweaks::toolPath("rstrui.exe");
+  const auto path = sys::toolPath("rstrui.exe");
   if (path.error) return path.error;
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -8,15 +8,12 @@
 
 namespace maint {
 
-// The command line of a console window titled "Tessarune - <title>" that runs the commands,
-// then shows "Finished." and waits for a key.
-std::string consoleCommandLine(const std::string& title, const std::string& commands);
 // The command line of the repair window: DISM, then SFC, each named as given (consoleTool).
 std::string repairCommandLine(const std::string& dism, const std::string& sfc);
 
 // Starts the console window without waiting for it; only a failure to start is reported. The
 // window works in the system folder: the commands name every tool by its full path
-// (tweaks::consoleTool), never by a bare name that cmd would first look for in a folder of
+// (sys::consoleTool), never by a bare name that cmd would first look for in a folder of
 // the user's.
 base::Error launchConsole(const std::string& title, const std::string& commands);
 

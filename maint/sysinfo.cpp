@@ -6,11 +6,11 @@
 #include "base/folders.h"
 #include "base/text.h"
 #include "base/utf.h"
-#include "boost/ntdll.h"
-#include "boost/procs.h"
+#include "system/ntdll.h"
+#include "system/procs.h"
 #include "maint/sysinfo_rules.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
+#include "system/registry.h"
+#include "system/tools.h"
 
 namespace maint {
 
@@ -26,7 +26,7 @@ cpuSampler& sampler() {
 }
 
 std::string processorName() {
-  const tweaks::SavedValue v = tweaks::readValue(
+  const sys::SavedValue v = sys::readValue(
       "HKLM", "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "ProcessorNameString");
   return base::collapseSpaces(v.SZ);
 }
@@ -34,14 +34,14 @@ std::string processorName() {
 }  // namespace
 
 std::string windowsName() {
-  return windowsNameFor(boost::ntdll::rtlGetVersion());
+  return windowsNameFor(sys::ntdll::rtlGetVersion());
 }
 
 sysInfo getSysInfo() {
   sysInfo info;
   info.windows = windowsName();
   info.cpu = processorName();
-  if (const auto mem = boost::memoryStatus()) {
+  if (const auto mem = sys::memoryStatus()) {
     info.ramTotal = mem->TotalPhys;
     info.ramUsed = mem->TotalPhys - mem->AvailPhys;
   }
@@ -53,7 +53,7 @@ sysInfo getSysInfo() {
     info.diskFree = freeToCaller.QuadPart;
     info.diskTotal = total.QuadPart;
   }
-  const auto scheme = tweaks::runTool("powercfg", {"/getactivescheme"}, tweaks::Output::stdoutOnly);
+  const auto scheme = sys::runTool("powercfg", {"/getactivescheme"}, sys::Output::stdoutOnly);
   if (scheme.ok()) info.power = powerPlanName(scheme.value);
   return info;
 }
@@ -63,8 +63,8 @@ usage getUsage() {
   FILETIME idle{}, kernel{}, user{};
   if (GetSystemTimes(&idle, &kernel, &user))
     u.cpu = sampler().sample(ticks(idle), ticks(kernel) + ticks(user));
-  if (const auto mem = boost::memoryStatus()) u.ram = static_cast<int>(mem->MemoryLoad);
-  u.procs = boost::processCount();
+  if (const auto mem = sys::memoryStatus()) u.ram = static_cast<int>(mem->MemoryLoad);
+  u.procs = sys::processCount();
   return u;
 }
 

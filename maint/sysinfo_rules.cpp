@@ -6,7 +6,7 @@
 
 namespace maint {
 
-std::string windowsNameFor(const std::optional<boost::ntdll::osVersion>& version) {
+std::string windowsNameFor(const std::optional<sys::ntdll::osVersion>& version) {
   if (!version) return {};
   const auto [major, minor, build] = *version;
   std::string name;

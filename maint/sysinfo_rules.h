@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "boost/ntdll.h"
+#include "system/ntdll.h"
 
 namespace maint {
 
 // "Windows 11, build 22631": Windows 11 is major version 10 from build 22000 on. Empty when
 // the version could not be read.
-std::string windowsNameFor(const std::optional<boost::ntdll::osVersion>& version);
+std::string windowsNameFor(const std::optional<sys::ntdll::osVersion>& version);
 
 // The active plan's name from "powercfg /getactivescheme": the text between the first "("
 // and the last ")", or "" when there is no "(" before the last ")".

@@ -2,7 +2,7 @@
 
 #include "net/dns.h"
 #include "net/ping.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace net {
 
@@ -15,7 +15,7 @@ base::Reply actionDnsBench(const base::RawArgs&) {
 }
 
 base::Reply actionDnsHasBackup(const base::RawArgs&) {
-  return base::replyWith(tweaks::hasBackup(kDnsBackupKey));
+  return base::replyWith(sys::hasBackup(kDnsBackupKey));
 }
 
 base::Reply actionSetDNS(const base::RawArgs& raw) {

@@ -9,14 +9,13 @@
 
 #include "base/text.h"
 #include "core/activity.h"
-#include "maint/launchers.h"
-#include "net/interfaces.h"
+#include "system/interfaces.h"
 #include "net/ping.h"
 #include "net/sockets.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
-#include "tweaks/shared_values.h"
-#include "tweaks/tools.h"
+#include "system/backups.h"
+#include "system/registry.h"
+#include "system/shared_values.h"
+#include "system/tools.h"
 
 namespace net {
 
@@ -169,9 +168,9 @@ void addServers(std::set<std::string>& servers, const std::string& text) {
 
 std::set<std::string> currentDNSServers() {
   std::set<std::string> servers;
-  for (const std::string& guid : activeInterfaces()) {
-    addServers(servers, tweaks::readValue("HKLM", interfaceKey(guid), "NameServer").SZ);
-    addServers(servers, tweaks::readValue("HKLM", interfaceKey(guid), "DhcpNameServer").SZ);
+  for (const std::string& guid : sys::activeInterfaces()) {
+    addServers(servers, sys::readValue("HKLM", sys::interfaceKey(guid), "NameServer").SZ);
+    addServers(servers, sys::readValue("HKLM", sys::interfaceKey(guid), "DhcpNameServer").SZ);
   }
   return servers;
 }
@@ -210,7 +209,7 @@ std::vector<dnsBench> benchmarkDNS(const std::vector<dnsProvider>& providers,
 namespace {
 
 base::Error writeServers(const std::string& guid, const std::string& text) {
-  return tweaks::writeChange(tweaks::sz("HKLM", interfaceKey(guid), "NameServer", text));
+  return sys::writeChange(sys::sz("HKLM", sys::interfaceKey(guid), "NameServer", text));
 }
 
 // Records the servers of every active interface not yet in "dnspicker", creating the entry at
@@ -219,21 +218,21 @@ base::Error writeServers(const std::string& guid, const std::string& text) {
 // it is switched. When the store cannot be saved the additions are taken out again, so that no
 // switch ever runs without its saved original.
 base::Error keepOriginal(const std::vector<std::string>& active) {
-  const std::optional<tweaks::TweakBackup> kept = tweaks::findBackup(kDnsBackupKey);
+  const std::optional<sys::TweakBackup> kept = sys::findBackup(kDnsBackupKey);
   std::map<std::string, std::string> added;
   for (const std::string& guid : active) {
     if (kept && kept->Extra.count(guid)) continue;
-    auto read = tweaks::readSaved("HKLM", interfaceKey(guid), "NameServer");
+    auto read = sys::readSaved("HKLM", sys::interfaceKey(guid), "NameServer");
     if (read.error) return read.error;
     added[guid] = serversText(read.value);
   }
   if (kept && added.empty()) return {};
-  const base::Error saved = tweaks::changeBackups([&](tweaks::BackupMap& store) {
-    tweaks::TweakBackup& entry = store[kDnsBackupKey];
+  const base::Error saved = sys::changeBackups([&](sys::BackupMap& store) {
+    sys::TweakBackup& entry = store[kDnsBackupKey];
     entry.Extra.insert(added.begin(), added.end());
   });
   if (saved)
-    tweaks::changeBackups([&](tweaks::BackupMap& store) {
+    sys::changeBackups([&](sys::BackupMap& store) {
       if (!kept) return (void)store.erase(kDnsBackupKey);
       for (const auto& [guid, text] : added) store[kDnsBackupKey].Extra.erase(guid);
     });
@@ -255,7 +254,7 @@ bool interfaceId(const std::string& guid) {
 // Puts every saved interface back. The entry goes only when all of them are back: it is the
 // only record of the user's own servers.
 base::Error restoreOriginal() {
-  const auto entry = tweaks::findBackup(kDnsBackupKey);
+  const auto entry = sys::findBackup(kDnsBackupKey);
   base::Error first;
   if (entry) {
     for (const auto& [guid, text] : entry->Extra)
@@ -263,11 +262,10 @@ base::Error restoreOriginal() {
         return base::Error("refused: the backup names " + guid +
                            ", which is no network interface; it was left as it is");
     for (const auto& [guid, text] : entry->Extra)
-      if (base::Error e = tweaks::restoreValue(savedServers(guid, text)); e && !first) first = e;
+      if (base::Error e = sys::restoreValue(savedServers(guid, text)); e && !first) first = e;
   }
   if (first) return first;
-  tweaks::changeBackups(
-      [](tweaks::BackupMap& store) { tweaks::removePutBack(store, kDnsBackupKey); });
+  sys::changeBackups([](sys::BackupMap& store) { sys::removePutBack(store, kDnsBackupKey); });
   reapplyDNS();
   core::logActivity("DNS", "Restored original DNS");
   return {};
@@ -275,18 +273,8 @@ base::Error restoreOriginal() {
 
 }  // namespace
 
-tweaks::SavedValue savedServers(const std::string& guid, const std::string& text) {
-  const bool absent = text == kNoServers;
-  return tweaks::SavedValue{
-      "HKLM", interfaceKey(guid), "NameServer", !absent, tweaks::kRegSz, 0, absent ? "" : text, {}};
-}
-
-std::string serversText(const tweaks::SavedValue& state) {
-  return state.Existed ? tweaks::textOf(state) : kNoServers;
-}
-
 base::Error setDNS(const std::string& choice, const std::vector<dnsProvider>& providers) {
-  const std::vector<std::string> active = activeInterfaces();
+  const std::vector<std::string> active = sys::activeInterfaces();
   // Nothing would be switched: no entry is made and no switch is logged.
   if (choice != "original" && active.empty()) return base::Error("no active network adapter");
   if (base::Error e = keepOriginal(active)) return e;
@@ -309,8 +297,8 @@ base::Error setDNS(const std::string& choice, const std::vector<dnsProvider>& pr
 }
 
 void reapplyDNS() {
-  tweaks::runTool("ipconfig", {"/flushdns"}, tweaks::Output::discard);
-  tweaks::ps(
+  sys::runTool("ipconfig", {"/flushdns"}, sys::Output::discard);
+  sys::ps(
       "Get-NetAdapter -Physical -ErrorAction SilentlyContinue | Where-Object Status -eq 'Up' | "
       "ForEach-Object { $i=$_.ifIndex; $g=$_.InterfaceGuid; $v=(Get-ItemProperty "
       "\"HKLM:\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\$g\" -Name "
@@ -320,7 +308,7 @@ void reapplyDNS() {
 }
 
 base::Error flushDNS() {
-  const auto run = tweaks::runTool("ipconfig", {"/flushdns"});
+  const auto run = sys::runTool("ipconfig", {"/flushdns"});
   if (!run.error) return {};
   const std::string output(base::trim(run.value));
   // A tool that could not start or printed nothing leaves its own error as the reason.
@@ -329,14 +317,14 @@ base::Error flushDNS() {
 
 base::Error resetNetwork() {
   core::logActivity("Repair", "Reset network");
-  const auto ipconfig = tweaks::consoleTool("ipconfig");
+  const auto ipconfig = sys::consoleTool("ipconfig");
   if (ipconfig.error) return ipconfig.error;
-  const auto netsh = tweaks::consoleTool("netsh");
+  const auto netsh = sys::consoleTool("netsh");
   if (netsh.error) return netsh.error;
-  return maint::launchConsole("Reset network", ipconfig.value + " /flushdns & " + netsh.value +
-                                                   " winsock reset & " + netsh.value +
-                                                   " int ip reset & echo. & echo Restart your PC "
-                                                   "to finish resetting the network.");
+  return sys::launchConsole("Reset network", ipconfig.value + " /flushdns & " + netsh.value +
+                                                 " winsock reset & " + netsh.value +
+                                                 " int ip reset & echo. & echo Restart your PC "
+                                                 "to finish resetting the network.");
 }
 
 }  // namespace net

@@ -8,7 +8,8 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "tweaks/registry.h"
+#include "base/revert_part.h"
+#include "system/registry.h"
 
 namespace net {
 
@@ -19,8 +20,8 @@ inline constexpr const char* kDnsBackupKey = "dnspicker";
 // earlier runs hold empty text for that case too, which puts back an empty value.
 inline constexpr const char* kNoServers = "(absent)";
 // The saved text as the registry value it stands for, and back.
-tweaks::SavedValue savedServers(const std::string& guid, const std::string& text);
-std::string serversText(const tweaks::SavedValue& state);
+sys::SavedValue savedServers(const std::string& guid, const std::string& text);
+std::string serversText(const sys::SavedValue& state);
 
 // One public resolver; ID is also the argument of setDNS.
 struct dnsProvider {
@@ -76,6 +77,9 @@ base::Error setDNS(const std::string& choice, const std::vector<dnsProvider>& pr
 
 // Pushes the registry's servers to the live configuration; the outcome is not reported.
 void reapplyDNS();
+
+// DNS's share of putting everything back: the servers from before the first switch.
+base::revertPart dnsRevertPart();
 
 base::Error flushDNS();
 base::Error resetNetwork();

@@ -6,6 +6,7 @@
 #include "core/activity.h"
 #include "base/result.h"
 #include "tweaks/changed_back.h"
+#include "tweaks/restore_point.h"
 #include "tweaks/tweak_list.h"
 #include "tweaks/view.h"
 
@@ -68,6 +69,10 @@ base::Reply actionUndoMany(const base::RawArgs& raw) {
     results.push_back(base::resultOf(tweak.Name, tweak.Undo()));
   }
   return base::replyWith(results);
+}
+
+base::Reply actionRestorePoint(const base::RawArgs&) {
+  return base::replyError(createRestorePoint());
 }
 
 }  // namespace tweaks

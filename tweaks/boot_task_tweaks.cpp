@@ -1,11 +1,10 @@
 // The boot entry setting (bcdedit, with BitLocker paused for one restart around it) and the
 // telemetry scheduled tasks (schtasks).
 #include "base/text.h"
-#include "tweaks/backups.h"
+#include "tweaks/system_names.h"
 #include "tweaks/function_parts.h"
 #include "tweaks/function_probe.h"
 #include "tweaks/tool_parse.h"
-#include "tweaks/tools.h"
 
 namespace tweaks {
 

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "base/text.h"
-#include "boost/procs.h"
-#include "net/interfaces.h"
+#include "system/procs.h"
+#include "system/interfaces.h"
 #include "tweaks/windowed_opt.h"
 
 namespace tweaks {
@@ -15,14 +15,14 @@ constexpr const char* kControlPath = "SYSTEM\\CurrentControlSet\\Control";
 constexpr const char* kSplitThreshold = "SvcHostSplitThresholdInKB";
 
 uint64_t installedMemoryKiB() {
-  return boost::memNumbers().first / 1024;
+  return sys::memNumbers().first / 1024;
 }
 
 }  // namespace
 
 std::vector<std::string> activeAdapterKeys() {
   std::set<std::string> active;
-  for (const std::string& guid : net::activeInterfaces()) active.insert(base::lower(guid));
+  for (const std::string& guid : sys::activeInterfaces()) active.insert(base::lower(guid));
   std::vector<std::string> keys;
   for (const std::string& sub : subKeys("HKLM", kAdapterClassPath)) {
     const std::string path = std::string(kAdapterClassPath) + "\\" + sub;
@@ -53,17 +53,17 @@ std::vector<RegChange> windowedOptChanges() {
 
 std::vector<RegChange> nagleChanges() {
   std::vector<RegChange> changes;
-  for (const std::string& guid : net::activeInterfaces()) {
-    changes.push_back(dw("HKLM", net::interfaceKey(guid), "TcpAckFrequency", 1));
-    changes.push_back(dw("HKLM", net::interfaceKey(guid), "TCPNoDelay", 1));
+  for (const std::string& guid : sys::activeInterfaces()) {
+    changes.push_back(dw("HKLM", sys::interfaceKey(guid), "TcpAckFrequency", 1));
+    changes.push_back(dw("HKLM", sys::interfaceKey(guid), "TCPNoDelay", 1));
   }
   return changes;
 }
 
 std::vector<RegChange> dnsChanges() {
   std::vector<RegChange> changes;
-  for (const std::string& guid : net::activeInterfaces())
-    changes.push_back(sz("HKLM", net::interfaceKey(guid), "NameServer", "1.1.1.1,1.0.0.1"));
+  for (const std::string& guid : sys::activeInterfaces())
+    changes.push_back(sz("HKLM", sys::interfaceKey(guid), "NameServer", "1.1.1.1,1.0.0.1"));
   return changes;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

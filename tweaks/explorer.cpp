@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "tweaks/actions.h"
-#include "tweaks/tools.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

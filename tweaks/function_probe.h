@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "tweaks/tools.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

@@ -1,7 +1,7 @@
 // The function-backed tweaks by id, and the once-only record of their earlier state.
 #include "tweaks/function_tweaks.h"
 
-#include "tweaks/backups.h"
+#include "tweaks/system_names.h"
 #include "tweaks/function_parts.h"
 
 namespace tweaks {

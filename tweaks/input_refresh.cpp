@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

@@ -2,12 +2,10 @@
 #include <cstdlib>
 
 #include "base/text.h"
-#include "tweaks/backups.h"
+#include "tweaks/system_names.h"
 #include "tweaks/function_parts.h"
 #include "tweaks/function_probe.h"
-#include "tweaks/registry.h"
 #include "tweaks/tool_parse.h"
-#include "tweaks/tools.h"
 
 namespace tweaks {
 

@@ -1,6 +1,6 @@
 #include "tweaks/release.h"
 
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

@@ -1,9 +1,7 @@
 #include "tweaks/restore_point.h"
 
 #include "base/text.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

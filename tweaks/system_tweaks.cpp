@@ -5,12 +5,10 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/winerror.h"
-#include "tweaks/backups.h"
+#include "tweaks/system_names.h"
 #include "tweaks/function_parts.h"
 #include "tweaks/function_probe.h"
 #include "tweaks/tool_parse.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
 
 namespace tweaks {
 

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "tweaks/defaults.h"
-#include "tweaks/shared_values.h"
+#include "system/shared_values.h"
 #include "tweaks/windowed_opt.h"
 
 namespace tweaks {

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

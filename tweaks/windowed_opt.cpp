@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "tweaks/registry.h"
+#include "tweaks/system_names.h"
 
 namespace tweaks {
 

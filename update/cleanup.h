@@ -41,8 +41,17 @@ void walkExes(const std::string& folder, int depth, const ExeVisit& visit);
 bool removeWithRetry(const std::string& path);
 bool removeWithRetry(const base::HeldFolder& folder, const base::TreeEntry& file);
 
+// The case-insensitive key of a path, without trailing separators.
+std::string pathKey(std::string path);
+
+// Older copies in the Recycle Bin; what was removed, for the log.
 std::vector<std::string> cleanRecycleBin();
+// Shortcuts to the program whose target is gone.
 std::vector<std::string> cleanShortcuts();
+// The winget export files an interrupted app listing left in the data folder.
+void removeWingetLeftovers();
+// The browser data folder that old copies kept in %AppData%; what was removed, for the log.
+std::vector<std::string> removeOldProfile();
 
 // The whole start-up clean-up, in order; its result for the overlay.
 cleanupResult cleanupOldVersions(const CleanupContext& context);

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "base/files.h"
 #include "boost/actions.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sleepers.h"
 
@@ -49,7 +49,7 @@ TEST(Apps, GroupsSteamProcessesAndOrdersByProcessesThenMemory) {
   const appGroup* steamGroup = findGroup(groups, "Steam");
   ASSERT_NE(steamGroup, nullptr);
   // The group is named after the process the snapshot yields first.
-  const auto rows = snapshotProcs();
+  const auto rows = sys::snapshotProcs();
   const auto first = std::find_if(rows.begin(), rows.end(), [&](const procRow& r) {
     return r.pid == steam.pid() || r.pid == helper1.pid() || r.pid == helper2.pid();
   });

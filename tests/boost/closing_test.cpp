@@ -8,7 +8,7 @@
 
 #include "base/files.h"
 #include "boost/apps.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 #include "tests/support/sleepers.h"
 
 namespace boost {
@@ -47,10 +47,10 @@ TEST(Closing, KillUnneededClosesLabelledHelpersOnly) {
 TEST(Closing, TerminatesOnlyAProcessWhoseImageIsStillTheOneChosen) {
   Sleeper app(base::getEnv("LOCALAPPDATA") + "\\Reused", "TsrReused.exe");
   // The process id now belongs to another program than the one that was checked.
-  EXPECT_FALSE(terminate(app.pid(), "somethingelse.exe"));
-  EXPECT_FALSE(terminate(app.pid(), ""));
+  EXPECT_FALSE(sys::terminate(app.pid(), "somethingelse.exe"));
+  EXPECT_FALSE(sys::terminate(app.pid(), ""));
   EXPECT_TRUE(app.running());
-  EXPECT_TRUE(terminate(app.pid(), "tsrreused.exe"));
+  EXPECT_TRUE(sys::terminate(app.pid(), "tsrreused.exe"));
   EXPECT_EQ(app.exitCode(), 0);
 }
 

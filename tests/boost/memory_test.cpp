@@ -8,7 +8,7 @@
 
 #include "base/files.h"
 #include "boost/actions.h"
-#include "boost/procs.h"
+#include "system/procs.h"
 #include "tests/support/sleepers.h"
 
 namespace boost {
@@ -54,7 +54,7 @@ TEST(Memory, ReleaseReportsTrimmedProcessesAndARefusedQueryAsZeroFreePages) {
   EXPECT_EQ(r["freeBefore"], 0);
   EXPECT_EQ(r["freeAfter"], 0);
   EXPECT_EQ(r["standbyBefore"], 0);
-  EXPECT_EQ(r["total"].get<uint64_t>(), memNumbers().first);
+  EXPECT_EQ(r["total"].get<uint64_t>(), sys::memNumbers().first);
   EXPECT_GT(r["usedBefore"].get<uint64_t>(), 0u);
   EXPECT_GT(r["usedAfter"].get<uint64_t>(), 0u);
   EXPECT_GE(r["trimmed"].get<int>(), 1);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "base/files.h"
 #include "base/text.h"
 
 #include "boost/proc_tables.h"
+#include "games/known_games.h"
 
 namespace boost {
 namespace {
@@ -66,15 +68,15 @@ TEST(ProcTables, HoldEveryListedEntry) {
   EXPECT_EQ(helperLabels().size(), 50u);
   EXPECT_EQ(keepOpenPatterns().size(), 84u);
   EXPECT_EQ(gamePatterns().size(), 33u);
-  EXPECT_EQ(knownGames().size(), 17u);
+  EXPECT_EQ(games::knownGames().size(), 17u);
   // Names are compared in lower case, so every key must be stored that way.
   for (const auto& [exe, app] : knownApps()) EXPECT_EQ(exe, base::lower(exe));
   for (const auto& [exe, label] : helperLabels()) EXPECT_EQ(exe, base::lower(exe));
 }
 
 TEST(ProcRules, WalkSkipsLowPidsAndOwnProcess) {
-  for (uint32_t pid : {0u, 1u, 4u, 777u}) EXPECT_TRUE(walkSkips(pid, 777)) << pid;
-  EXPECT_FALSE(walkSkips(5, 777));
+  for (uint32_t pid : {0u, 1u, 4u, 777u}) EXPECT_TRUE(sys::walkSkips(pid, 777)) << pid;
+  EXPECT_FALSE(sys::walkSkips(5, 777));
 }
 
 TEST(ProcRules, WindowsPaths) {
@@ -94,17 +96,17 @@ TEST(ProcRules, WindowsPaths) {
       {"", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isWindowsPathIn(kWin, c.path), c.system) << c.path;
+    EXPECT_EQ(sys::isWindowsPathIn(kWin, c.path), c.system) << c.path;
     EXPECT_EQ(underWindowsFolder(kWin, c.path), c.under) << c.path;
   }
 }
 
 TEST(ProcRules, FileStemKeepsCaseAndDropsOnlyTheLastExtension) {
-  EXPECT_EQ(fileStem("C:\\Apps\\Foo.Bar.EXE"), "Foo.Bar");
-  EXPECT_EQ(fileStem("C:\\Apps\\NoExtension"), "NoExtension");
-  EXPECT_EQ(fileStem("C:\\Some.Folder\\tool"), "tool");
-  EXPECT_EQ(fileStem("C:/Some.Folder/tool"), "tool");
-  EXPECT_EQ(fileStem("discord.exe"), "discord");
+  EXPECT_EQ(base::fileStem("C:\\Apps\\Foo.Bar.EXE"), "Foo.Bar");
+  EXPECT_EQ(base::fileStem("C:\\Apps\\NoExtension"), "NoExtension");
+  EXPECT_EQ(base::fileStem("C:\\Some.Folder\\tool"), "tool");
+  EXPECT_EQ(base::fileStem("C:/Some.Folder/tool"), "tool");
+  EXPECT_EQ(base::fileStem("discord.exe"), "discord");
 }
 
 TEST(ProcRules, LabelsKeepOpenAndGames) {

@@ -14,7 +14,7 @@
 #include "base/handle.h"
 #include "base/utf.h"
 #include "base/text.h"
-#include "boost/ntdll.h"
+#include "system/ntdll.h"
 #include "boost/services.h"
 #include "core/activity.h"
 #include "tests/boost/boost_fixture.h"
@@ -223,7 +223,7 @@ TEST_F(Run, PauseModeSuspendsAndRestoreWakesOnlyTheSameProcesses) {
   const std::string local = base::getEnv("LOCALAPPDATA");
   Sleeper reused(local + "\\Other", "OtherApp.exe");
   base::UniqueHandle handle(OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, reused.pid()));
-  ASSERT_EQ(ntdll::suspendProcess(handle.get()), 0);
+  ASSERT_EQ(sys::ntdll::suspendProcess(handle.get()), 0);
   boostSession saved = newSession("2026-12-15T14:00:00Z", false, "");
   saved.mode = "pause";
   // A pid paused earlier that now belongs to another exe.
@@ -249,7 +249,7 @@ TEST_F(Run, PauseModeSuspendsAndRestoreWakesOnlyTheSameProcesses) {
   EXPECT_EQ(boosttest::suspendCount(discord.pid()), 0);
   EXPECT_GE(boosttest::suspendCount(reused.pid()), 1) << "a reused pid is not resumed";
   EXPECT_EQ(end.value.apps, static_cast<int>(paused.size()) - 1);
-  ntdll::resumeProcess(handle.get());
+  sys::ntdll::resumeProcess(handle.get());
 }
 
 TEST_F(Run, AnUnreadableSessionFileIsKeptAside) {

@@ -13,7 +13,7 @@
 #include "base/files.h"
 #include "tests/support/services.h"
 #include "tests/support/sleepers.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 #include "tweaks/tweak_list.h"
 
 namespace boost {
@@ -29,7 +29,7 @@ const serviceResult* rowFor(const servicesReport& r, const std::string& label) {
 }
 
 DWORD startType(const std::string& service) {
-  return tweaks::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Services\\" + service, "Start").DW;
+  return sys::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Services\\" + service, "Start").DW;
 }
 
 TEST(Services, StopOneAnswersForEachKindOfService) {

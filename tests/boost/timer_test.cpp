@@ -10,7 +10,7 @@
 #include "core/datadir.h"
 #include "core/settings.h"
 #include "tests/support/fixtures.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace boost {
 namespace {
@@ -22,14 +22,14 @@ class Timer : public testing::Test {
   void SetUp() override {
     base::removeTree(core::logPath());
     core::updateSettings([](core::appSettings& s) { s = {}; });
-    saved_ = tweaks::readValue("HKLM", kKernel, "GlobalTimerResolutionRequests");
+    saved_ = sys::readValue("HKLM", kKernel, "GlobalTimerResolutionRequests");
   }
   void TearDown() override {
     setTimerRes(false);
-    tweaks::restoreValue(saved_);
+    sys::restoreValue(saved_);
     core::updateSettings([](core::appSettings& s) { s = {}; });
   }
-  tweaks::SavedValue saved_;
+  sys::SavedValue saved_;
 };
 
 TEST_F(Timer, SwitchingOnAndOffKeepsTheSettingAndLogsEachChange) {
@@ -81,22 +81,22 @@ TEST_F(Timer, ARefusedRequestChangesNothingAndNamesTheStatus) {
 
 TEST_F(Timer, GlobalModeIsOnOnlyForTheDwordOne) {
   const struct {
-    tweaks::RegChange value;
+    sys::RegChange value;
     bool global;
   } cases[] = {
-      {tweaks::dw("HKLM", kKernel, "GlobalTimerResolutionRequests", 1), true},
-      {tweaks::dw("HKLM", kKernel, "GlobalTimerResolutionRequests", 2), false},
-      {tweaks::sz("HKLM", kKernel, "GlobalTimerResolutionRequests", "1"), false},
+      {sys::dw("HKLM", kKernel, "GlobalTimerResolutionRequests", 1), true},
+      {sys::dw("HKLM", kKernel, "GlobalTimerResolutionRequests", 2), false},
+      {sys::sz("HKLM", kKernel, "GlobalTimerResolutionRequests", "1"), false},
   };
   for (const auto& c : cases) {
-    ASSERT_FALSE(tweaks::writeChange(c.value));
+    ASSERT_FALSE(sys::writeChange(c.value));
     EXPECT_EQ(timerStatus().global, c.global) << c.value.Kind << " " << c.value.DW;
   }
-  tweaks::SavedValue absent;
+  sys::SavedValue absent;
   absent.Root = "HKLM";
   absent.Path = kKernel;
   absent.Name = "GlobalTimerResolutionRequests";
-  ASSERT_FALSE(tweaks::restoreValue(absent));
+  ASSERT_FALSE(sys::restoreValue(absent));
   EXPECT_FALSE(timerStatus().global);
 }
 

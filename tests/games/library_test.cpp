@@ -20,7 +20,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/links.h"
 #include "tests/support/sleepers.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace games {
 namespace {
@@ -149,13 +149,13 @@ class Library : public testing::Test {
     base::removeTree(base::getEnv("LOCALAPPDATA") + "\\Roblox");
   }
   void SetUp() override {
-    saved_ = tweaks::readValue("HKCU", kSteamKey, "SteamPath");
+    saved_ = sys::readValue("HKCU", kSteamKey, "SteamPath");
     // Steam writes its path with forward slashes.
     std::string path = steam("");
     path.pop_back();
     for (char& c : path)
       if (c == '\\') c = '/';
-    tweaks::writeChange(tweaks::sz("HKCU", kSteamKey, "SteamPath", path));
+    sys::writeChange(sys::sz("HKCU", kSteamKey, "SteamPath", path));
     core::updateSettings([](core::appSettings& s) {
       s = {};
       // One of these is Steam's game in other letter case, one is gone.
@@ -165,12 +165,12 @@ class Library : public testing::Test {
     });
   }
   void TearDown() override {
-    tweaks::restoreValue(saved_);
+    sys::restoreValue(saved_);
     core::updateSettings([](core::appSettings& s) { s = {}; });
   }
 
   static std::unique_ptr<testsupport::Sleeper> running_;
-  tweaks::SavedValue saved_;
+  sys::SavedValue saved_;
 };
 std::unique_ptr<testsupport::Sleeper> Library::running_;
 
@@ -235,9 +235,9 @@ TEST_F(Library, SteamLibrariesComeFromTheRegistryAndTheFoldersFile) {
 TEST_F(Library, NoSteamPathMeansNoSteamGames) {
   for (const std::string& value : {std::string("<none>"), std::string("")}) {
     if (value == "<none>")
-      tweaks::restoreValue({"HKCU", kSteamKey, "SteamPath", false, 0, 0, "", {}});
+      sys::restoreValue({"HKCU", kSteamKey, "SteamPath", false, 0, 0, "", {}});
     else
-      tweaks::writeChange(tweaks::sz("HKCU", kSteamKey, "SteamPath", value));
+      sys::writeChange(sys::sz("HKCU", kSteamKey, "SteamPath", value));
     EXPECT_TRUE(steamLibraries().empty());
     std::vector<std::string> names;
     for (const game& g : detectGames()) {

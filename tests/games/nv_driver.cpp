@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "core/datadir.h"
 #include "games/nvclocks.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
+#include "system/backups.h"
+#include "system/registry.h"
 #include "base/utf.h"
 
 namespace games::nvtest {
@@ -58,11 +58,10 @@ int Driver::saves() const {
 void addAdapters() {
   const std::string nvidia = std::string(kDisplayClass) + "\\0001";
   const std::string intel = std::string(kDisplayClass) + "\\0002";
-  tweaks::writeChange(tweaks::sz("HKLM", nvidia, "ProviderName", "NVIDIA"));
-  tweaks::writeChange(
-      tweaks::sz("HKLM", nvidia, "DriverDesc", "NVIDIA GeForce RTX 3060 Laptop GPU"));
-  tweaks::writeChange(tweaks::sz("HKLM", intel, "ProviderName", "Intel Corporation"));
-  tweaks::writeChange(tweaks::sz("HKLM", intel, "DriverDesc", "Intel(R) UHD Graphics"));
+  sys::writeChange(sys::sz("HKLM", nvidia, "ProviderName", "NVIDIA"));
+  sys::writeChange(sys::sz("HKLM", nvidia, "DriverDesc", "NVIDIA GeForce RTX 3060 Laptop GPU"));
+  sys::writeChange(sys::sz("HKLM", intel, "ProviderName", "Intel Corporation"));
+  sys::writeChange(sys::sz("HKLM", intel, "DriverDesc", "Intel(R) UHD Graphics"));
 }
 
 void removeAdapters() {
@@ -71,8 +70,8 @@ void removeAdapters() {
 }
 
 void freshStart() {
-  tweaks::clearBackups();
-  const std::string path = tweaks::backupFile();
+  sys::clearBackups();
+  const std::string path = sys::backupFile();
   if (base::isDir(path)) base::removeTree(path);
   DeleteFileW(base::utf16(path).c_str());
   base::removeTree(core::logPath());

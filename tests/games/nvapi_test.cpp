@@ -125,9 +125,9 @@ TEST_F(NvLoading, OneSettingIsReadWrittenAndResetThroughTheStruct) {
   EXPECT_EQ(driver.held()[nvtest::settingKey(vsync)], 0x08416747u);
 
   // Never held: a reset that finds nothing counts as done.
-  tweaks::TweakBackup absent{{tweaks::SavedValue{"NVDRS", "1", "x", false, 0, 0, "", {}}}, {}};
+  sys::TweakBackup absent{{sys::SavedValue{"NVDRS", "1", "x", false, 0, 0, "", {}}}, {}};
   EXPECT_FALSE(nvRestoreOne(s, p, 0x10835002, absent));
-  EXPECT_FALSE(nvRestoreOne(s, p, vsync, tweaks::TweakBackup{}));
+  EXPECT_FALSE(nvRestoreOne(s, p, vsync, sys::TweakBackup{}));
   EXPECT_EQ(nvGet(s, p, vsync).value.value, 0x08416747u);
 
   driver.fail({"get", "set=-137", "reset", "save=-3"});

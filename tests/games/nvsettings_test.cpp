@@ -14,8 +14,8 @@
 #include "games/nvapi.h"
 #include "games/nvclocks.h"
 #include "tests/games/nv_driver.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
+#include "system/backups.h"
+#include "system/registry.h"
 
 namespace games {
 namespace {
@@ -45,8 +45,8 @@ const nvSetting& row(const nvStatus& status, const std::string& key) {
   throw std::runtime_error("no row " + key);
 }
 
-tweaks::SavedValue pstateValue(const std::string& key) {
-  return tweaks::readValue("HKLM", key, "DisableDynamicPstate");
+sys::SavedValue pstateValue(const std::string& key) {
+  return sys::readValue("HKLM", key, "DisableDynamicPstate");
 }
 
 class NvSettings : public testing::Test {
@@ -63,7 +63,7 @@ class NvSettings : public testing::Test {
   }
   static void clean() {
     for (const std::string& key : {kNvidiaKey, kIntelKey})
-      tweaks::restoreValue({"HKLM", key, "DisableDynamicPstate", false, 0, 0, "", {}});
+      sys::restoreValue({"HKLM", key, "DisableDynamicPstate", false, 0, 0, "", {}});
     for (const std::string& key : {kSecondNvidia, kFiveLetters})
       RegDeleteTreeW(HKEY_LOCAL_MACHINE, base::utf16(key).c_str());
   }
@@ -105,28 +105,28 @@ TEST_F(NvSettings, ApplyWritesTheTicksAndCapSavesOnceAndBacksUpOnlyTheFirstTime)
     const uint32_t want = r.Key == kFpsCapKey ? 141 : r.Value;
     EXPECT_EQ(held[settingKey(r.ID)], want) << r.Key;
     EXPECT_TRUE(row(applied.value, r.Key).On) << r.Key;
-    EXPECT_TRUE(tweaks::hasBackup("nv:" + r.Key)) << r.Key;
+    EXPECT_TRUE(sys::hasBackup("nv:" + r.Key)) << r.Key;
   }
   EXPECT_TRUE(applied.value.Changed && applied.value.Pstate);
   EXPECT_EQ(applied.value.FPSCap, 141);
-  const tweaks::SavedValue power = tweaks::findBackup("nv:power").value().Values.at(0);
-  EXPECT_EQ(power, (tweaks::SavedValue{"NVDRS", "274197361", "power", true, 0, 0, "", {}}));
-  const tweaks::SavedValue texq = tweaks::findBackup("nv:texq").value().Values.at(0);
+  const sys::SavedValue power = sys::findBackup("nv:power").value().Values.at(0);
+  EXPECT_EQ(power, (sys::SavedValue{"NVDRS", "274197361", "power", true, 0, 0, "", {}}));
+  const sys::SavedValue texq = sys::findBackup("nv:texq").value().Values.at(0);
   EXPECT_FALSE(texq.Existed);
   EXPECT_EQ(texq.Path, "13510289");
 
   // The clock switch, on the NVIDIA card only, with the value from before kept.
   EXPECT_EQ(pstateValue(kNvidiaKey).DW, 1u);
   EXPECT_FALSE(pstateValue(kIntelKey).Existed);
-  const std::optional<tweaks::TweakBackup> clocks = tweaks::findBackup(kPstateBackup);
+  const std::optional<sys::TweakBackup> clocks = sys::findBackup(kPstateBackup);
   ASSERT_TRUE(clocks && clocks->Values.size() == 1u);
   EXPECT_EQ(clocks->Values[0].Path, kNvidiaKey);
   EXPECT_FALSE(clocks->Values[0].Existed);
 
   // What is on disk is what is in memory; the activity is logged.
-  const std::optional<tweaks::TweakBackup> inMemory = tweaks::findBackup("nv:power");
-  tweaks::loadBackups();
-  EXPECT_EQ(tweaks::findBackup("nv:power"), inMemory);
+  const std::optional<sys::TweakBackup> inMemory = sys::findBackup("nv:power");
+  sys::loadBackups();
+  EXPECT_EQ(sys::findBackup("nv:power"), inMemory);
   ASSERT_FALSE(core::readActivity().empty());
   EXPECT_EQ(core::readActivity()[0].action, "NVIDIA");
   EXPECT_EQ(core::readActivity()[0].detail, "Updated graphics settings");
@@ -137,7 +137,7 @@ TEST_F(NvSettings, ApplyWritesTheTicksAndCapSavesOnceAndBacksUpOnlyTheFirstTime)
   EXPECT_EQ(driver.saves(), 2);
   EXPECT_EQ(driver.held()[settingKey(kPower)], 1u);
   EXPECT_EQ(driver.held()[settingKey(kCap)], 117u);
-  EXPECT_EQ(tweaks::findBackup("nv:power").value().Values.at(0).DW, 0u);
+  EXPECT_EQ(sys::findBackup("nv:power").value().Values.at(0).DW, 0u);
   EXPECT_EQ(nvtest::openSessions(), 0);
 }
 
@@ -150,15 +150,14 @@ TEST_F(NvSettings, UntickingPutsBackTheValueOrTheDriverDefaultAndRestoreClearsEv
   ASSERT_TRUE(after.ok()) << after.error.message();
   EXPECT_EQ(driver.held()[settingKey(kPower)], 0u);
   EXPECT_FALSE(driver.held().contains(settingKey(kTexq)));
-  EXPECT_FALSE(tweaks::hasBackup("nv:power") || tweaks::hasBackup("nv:texq"));
+  EXPECT_FALSE(sys::hasBackup("nv:power") || sys::hasBackup("nv:texq"));
   EXPECT_FALSE(row(after.value, "power").Changed);
   EXPECT_TRUE(row(after.value, "vsync").Changed);
 
   base::Result<nvStatus> restored = nvRestoreAll();
   ASSERT_TRUE(restored.ok()) << restored.error.message();
   EXPECT_EQ(driver.held(), (base::Json{{settingKey(kVsync), 0x60925292}, {settingKey(kPower), 0}}));
-  for (const auto& [key, backup] : tweaks::backupsSnapshot())
-    EXPECT_NE(key.rfind("nv", 0), 0u) << key;
+  for (const auto& [key, backup] : sys::backupsSnapshot()) EXPECT_NE(key.rfind("nv", 0), 0u) << key;
   EXPECT_FALSE(pstateValue(kNvidiaKey).Existed);
   EXPECT_FALSE(restored.value.Changed || restored.value.Pstate);
 
@@ -190,7 +189,7 @@ TEST_F(NvSettings, ACapOutsideTheRangeWritesNothingAndIsNoError) {
     EXPECT_FALSE(driver.held().contains(settingKey(kCap))) << fps;
     EXPECT_EQ(applied.value.FPSCap, 0);
   }
-  EXPECT_TRUE(tweaks::hasBackup("nv:fpscap"));
+  EXPECT_TRUE(sys::hasBackup("nv:fpscap"));
 }
 
 TEST_F(NvSettings, AFailingRowStillLetsTheOthersBeWrittenSavedAndLogged) {
@@ -199,8 +198,8 @@ TEST_F(NvSettings, AFailingRowStillLetsTheOthersBeWrittenSavedAndLogged) {
   driver.fail({"set:0x00A879CF", "get:0x0064B541"});
   base::Result<nvStatus> applied = nvApply(allTicked(false, false), 0);
   EXPECT_EQ(applied.error.message(), "couldn't read an NVIDIA setting (-1)");
-  EXPECT_FALSE(tweaks::hasBackup("nv:refresh"));
-  EXPECT_TRUE(tweaks::hasBackup("nv:vsync"));
+  EXPECT_FALSE(sys::hasBackup("nv:refresh"));
+  EXPECT_TRUE(sys::hasBackup("nv:vsync"));
   EXPECT_EQ(driver.saves(), 1);
   EXPECT_EQ(driver.held()[settingKey(kVsync)], 0x60925292u);
   EXPECT_EQ(driver.held()[settingKey(kTexq)], 20u);
@@ -221,8 +220,8 @@ TEST_F(NvSettings, ARestoreThatFailsKeepsTheBackupToTryAgain) {
   driver.fail({"reset:0x00CE2691"});
   base::Result<nvStatus> restored = nvRestoreAll();
   EXPECT_EQ(restored.error.message(), "couldn't reset an NVIDIA setting (-1)");
-  EXPECT_TRUE(tweaks::hasBackup("nv:texq"));
-  EXPECT_FALSE(tweaks::hasBackup("nv:power"));
+  EXPECT_TRUE(sys::hasBackup("nv:texq"));
+  EXPECT_FALSE(sys::hasBackup("nv:power"));
   EXPECT_EQ(driver.held()[settingKey(kPower)], 0u);
 
   // The driver refuses to save the restored values: it still holds the program's, so every
@@ -232,13 +231,13 @@ TEST_F(NvSettings, ARestoreThatFailsKeepsTheBackupToTryAgain) {
   restored = nvRestoreAll();
   EXPECT_EQ(restored.error.message(), "the NVIDIA driver didn't save the settings (-1)");
   EXPECT_EQ(driver.held()[settingKey(kPower)], 1u);
-  EXPECT_TRUE(tweaks::hasBackup("nv:power") && tweaks::hasBackup("nv:texq"));
-  tweaks::loadBackups();
-  EXPECT_TRUE(tweaks::hasBackup("nv:power"));
+  EXPECT_TRUE(sys::hasBackup("nv:power") && sys::hasBackup("nv:texq"));
+  sys::loadBackups();
+  EXPECT_TRUE(sys::hasBackup("nv:power"));
 }
 
 TEST_F(NvSettings, ABackupThatCannotBeSavedChangesNothing) {
-  base::makeDirs(tweaks::backupFile());  // a folder where backup.json goes
+  base::makeDirs(sys::backupFile());  // a folder where backup.json goes
   base::Result<nvStatus> applied = nvApply(allTicked(false, true), 0);
   EXPECT_EQ(applied.error.message().rfind("couldn't save a backup, nothing changed: ", 0), 0u)
       << applied.error.message();
@@ -248,9 +247,9 @@ TEST_F(NvSettings, ABackupThatCannotBeSavedChangesNothing) {
   EXPECT_EQ(nvtest::openSessions(), 0);
   // Nor does anything show a backup of the change never made.
   EXPECT_FALSE(applied.value.Changed || row(applied.value, "power").Changed);
-  EXPECT_FALSE(tweaks::hasBackup("nv:power"));
+  EXPECT_FALSE(sys::hasBackup("nv:power"));
   EXPECT_TRUE(nvSetPstate(true));
-  EXPECT_FALSE(tweaks::hasBackup(kPstateBackup));
+  EXPECT_FALSE(sys::hasBackup(kPstateBackup));
   EXPECT_FALSE(pstateValue(kNvidiaKey).Existed);
 }
 
@@ -258,7 +257,7 @@ TEST_F(NvSettings, TheClockSwitchWithoutAnNvidiaAdapterKeyIsAnError) {
   nvtest::removeAdapters();
   base::Result<nvStatus> applied = nvApply({{"pstate", true}}, 0);
   EXPECT_EQ(applied.error.message(), kNoAdapterKey);
-  EXPECT_FALSE(tweaks::hasBackup(kPstateBackup));
+  EXPECT_FALSE(sys::hasBackup(kPstateBackup));
   EXPECT_FALSE(applied.value.Pstate);
 }
 
@@ -281,9 +280,9 @@ TEST_F(NvSettings, ARowChangedOutsideTheProgramIsNotedWithTheValueApplied) {
 }
 
 TEST_F(NvSettings, TheClockSwitchCoversEveryNvidiaAdapterAndPutsEachValueBack) {
-  tweaks::writeChange(tweaks::sz("HKLM", kSecondNvidia, "DriverDesc", "NVIDIA RTX A2000"));
-  tweaks::writeChange(tweaks::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 0));
-  tweaks::writeChange(tweaks::sz("HKLM", kFiveLetters, "ProviderName", "NVIDIA"));
+  sys::writeChange(sys::sz("HKLM", kSecondNvidia, "DriverDesc", "NVIDIA RTX A2000"));
+  sys::writeChange(sys::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 0));
+  sys::writeChange(sys::sz("HKLM", kFiveLetters, "ProviderName", "NVIDIA"));
   EXPECT_EQ(nvDisplayKeys(), (std::vector<std::string>{kNvidiaKey, kSecondNvidia}));
 
   ASSERT_TRUE(nvApply({{"pstate", true}}, 0).ok());
@@ -291,14 +290,14 @@ TEST_F(NvSettings, TheClockSwitchCoversEveryNvidiaAdapterAndPutsEachValueBack) {
   EXPECT_EQ(pstateValue(kSecondNvidia).DW, 1u);
   EXPECT_FALSE(pstateValue(kIntelKey).Existed || pstateValue(kFiveLetters).Existed);
   EXPECT_TRUE(nvPstateOn());
-  tweaks::writeChange(tweaks::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 0));
+  sys::writeChange(sys::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 0));
   EXPECT_FALSE(nvPstateOn());
-  tweaks::writeChange(tweaks::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 1));
+  sys::writeChange(sys::dw("HKLM", kSecondNvidia, "DisableDynamicPstate", 1));
 
   ASSERT_TRUE(nvApply({}, 0).ok());
   EXPECT_FALSE(pstateValue(kNvidiaKey).Existed);
   EXPECT_EQ(pstateValue(kSecondNvidia).DW, 0u);
-  EXPECT_FALSE(tweaks::hasBackup(kPstateBackup));
+  EXPECT_FALSE(sys::hasBackup(kPstateBackup));
 }
 
 TEST_F(NvSettings, ADriverUpdateThatResetsAChangedSettingIsReportedAndApplyPutsItBack) {
@@ -315,7 +314,7 @@ TEST_F(NvSettings, ADriverUpdateThatResetsAChangedSettingIsReportedAndApplyPutsI
 
   ASSERT_TRUE(nvApply(allTicked(false, false), 0).ok());
   EXPECT_EQ(nvStatusNow().Drifted, std::vector<std::string>{});
-  EXPECT_EQ(tweaks::findBackup("nv:power").value().Values.at(0).DW, 0u);
+  EXPECT_EQ(sys::findBackup("nv:power").value().Values.at(0).DW, 0u);
   ASSERT_TRUE(nvRestoreAll().ok());
   EXPECT_FALSE(driver.held().contains(settingKey(kTexq)));
 }
@@ -324,16 +323,16 @@ TEST(NvBackupID, TheRowsIdElseTheNumberKeptInTheBackup) {
   nvSetting withId{"k", "", "", "", 0x1057EB71, 1};
   nvSetting without{"k", "", "", "", 0, 1};
   auto kept = [](const std::string& path) {
-    tweaks::TweakBackup b;
+    sys::TweakBackup b;
     b.Values.push_back({"NVDRS", path, "k", true, 0, 0, "", {}});
-    return std::optional<tweaks::TweakBackup>(b);
+    return std::optional<sys::TweakBackup>(b);
   };
   EXPECT_EQ(nvBackupID(kept("5"), withId), 0x1057EB71u);
   EXPECT_EQ(nvBackupID(kept("274197361"), without), 274197361u);
   EXPECT_EQ(nvBackupID(kept("id 42"), without), 42u);
   EXPECT_EQ(nvBackupID(kept("none"), without), 0u);
   EXPECT_EQ(nvBackupID(std::nullopt, without), 0u);
-  EXPECT_EQ(nvBackupID(tweaks::TweakBackup{}, without), 0u);
+  EXPECT_EQ(nvBackupID(sys::TweakBackup{}, without), 0u);
 }
 
 }  // namespace

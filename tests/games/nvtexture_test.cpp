@@ -8,7 +8,7 @@
 #include "core/activity.h"
 #include "games/nvsettings.h"
 #include "tests/games/nv_driver.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace games {
 namespace {
@@ -41,19 +41,19 @@ TEST_F(NvTexture, FlatAfterBlurryKeepsTheFirstBackupAndRestoreBringsBackTheOrigi
   ASSERT_TRUE(flat.ok());
   EXPECT_EQ(flat.value.Level, "flat");
   EXPECT_EQ(driver.held("Fortnite")[settingKey(kBias)], 120u);
-  const tweaks::TweakBackup backup = *tweaks::findBackup(kTextureBackup);
+  const sys::TweakBackup backup = *sys::findBackup(kTextureBackup);
   ASSERT_EQ(backup.Values.size(), 2u);
   EXPECT_EQ(backup.Values[0],
-            (tweaks::SavedValue{"NVDRS-Fortnite", "", "6524559", true, 0, 1, "", {}}));
+            (sys::SavedValue{"NVDRS-Fortnite", "", "6524559", true, 0, 1, "", {}}));
   EXPECT_EQ(backup.Values[1],
-            (tweaks::SavedValue{"NVDRS-Fortnite", "", "7573135", false, 0, 0, "", {}}));
+            (sys::SavedValue{"NVDRS-Fortnite", "", "7573135", false, 0, 0, "", {}}));
 
   base::Result<fnTexStatus> restored = fnTexRestore();
   ASSERT_TRUE(restored.ok()) << restored.error.message();
   // The LOD bias the profile did not hold is no longer held at all.
   EXPECT_EQ(driver.held("Fortnite"), (base::Json{{settingKey(kAuto), 1}}));
   EXPECT_EQ(restored.value.Level, "");
-  EXPECT_FALSE(restored.value.Changed || tweaks::hasBackup(kTextureBackup));
+  EXPECT_FALSE(restored.value.Changed || sys::hasBackup(kTextureBackup));
   EXPECT_EQ(core::readActivity().at(0).detail, "Restored Fortnite's normal textures");
   EXPECT_EQ(driver.saves(), 3);
   EXPECT_EQ(nvtest::openSessions(), 0);
@@ -90,7 +90,7 @@ TEST_F(NvTexture, ADriverWithoutAFortniteProfileSaysSo) {
   base::Result<fnTexStatus> applied = fnTexApply("flat");
   EXPECT_EQ(applied.error.message(), message);
   EXPECT_FALSE(applied.value.Available);
-  EXPECT_FALSE(tweaks::hasBackup(kTextureBackup));
+  EXPECT_FALSE(sys::hasBackup(kTextureBackup));
   EXPECT_EQ(nvtest::openSessions(), 0);
 }
 
@@ -116,9 +116,9 @@ TEST_F(NvTexture, WithoutTheFortniteProfileTheOtherNvidiaSettingsAreStillRestore
   base::Result<nvStatus> all = nvRestoreAll();
   EXPECT_EQ(all.error.message(),
             "the NVIDIA driver has no Fortnite profile. Update your driver from www.nvidia.com");
-  EXPECT_FALSE(tweaks::hasBackup("nv:power"));
+  EXPECT_FALSE(sys::hasBackup("nv:power"));
   EXPECT_FALSE(driver.held().contains(settingKey(0x1057EB71)));
-  EXPECT_TRUE(tweaks::hasBackup(kTextureBackup));
+  EXPECT_TRUE(sys::hasBackup(kTextureBackup));
   EXPECT_FALSE(all.value.Changed);
 }
 
@@ -130,17 +130,17 @@ TEST_F(NvTexture, RestoreWithoutABackupNeedsNoDriverAndAFailureKeepsTheBackup) {
   ASSERT_TRUE(fnTexApply("blurry").ok());
   driver.fail({"save"});
   EXPECT_EQ(fnTexRestore().error.message(), "the NVIDIA driver didn't save the settings (-1)");
-  EXPECT_TRUE(tweaks::hasBackup(kTextureBackup));
+  EXPECT_TRUE(sys::hasBackup(kTextureBackup));
   // The NVIDIA restore puts the textures back first; when they cannot be, it goes on with the
   // rest (whose save the driver refuses here too).
   EXPECT_FALSE(nvApply({{"power", true}}, 0).ok());  // backed up, but the save is refused
   base::Result<nvStatus> all = nvRestoreAll();
   EXPECT_EQ(all.error.message(), "the NVIDIA driver didn't save the settings (-1)");
-  EXPECT_TRUE(tweaks::hasBackup("nv:power"));
+  EXPECT_TRUE(sys::hasBackup("nv:power"));
 
   driver.fail(base::Json::array());
   ASSERT_TRUE(nvRestoreAll().ok());
-  EXPECT_FALSE(tweaks::hasBackup(kTextureBackup) || tweaks::hasBackup("nv:power"));
+  EXPECT_FALSE(sys::hasBackup(kTextureBackup) || sys::hasBackup("nv:power"));
   EXPECT_EQ(driver.held("Fortnite"), (base::Json{{settingKey(kAuto), 1}}));
 }
 

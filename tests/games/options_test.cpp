@@ -14,12 +14,12 @@
 #include "games/actions.h"
 #include "games/added.h"
 #include "tests/support/fixtures.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace games {
 namespace {
 
-using tweaks::SavedValue;
+using sys::SavedValue;
 
 const char* kIfeo = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
 const char* kGpu = "Software\\Microsoft\\DirectX\\UserGpuPreferences";
@@ -42,11 +42,11 @@ SavedValue where(const std::string& option) {
 
 SavedValue readBack(const std::string& option) {
   const SavedValue at = where(option);
-  return tweaks::readValue(at.Root, at.Path, at.Name);
+  return sys::readValue(at.Root, at.Path, at.Name);
 }
 
 void removeBackupFile() {
-  const std::string path = tweaks::backupFile();
+  const std::string path = sys::backupFile();
   if (base::isDir(path)) base::removeTree(path);
   DeleteFileW(base::utf16(path).c_str());
 }
@@ -54,7 +54,7 @@ void removeBackupFile() {
 void cleanRegistry() {
   for (const char* option : {"priority", "gpu", "nofso"}) {
     SavedValue gone = where(option);
-    tweaks::restoreValue(gone);
+    sys::restoreValue(gone);
   }
   RegDeleteTreeW(HKEY_LOCAL_MACHINE,
                  base::utf16(std::string(kIfeo) + "\\TessaruneOptGame.exe").c_str());
@@ -64,7 +64,7 @@ class Options : public testing::Test {
  protected:
   void SetUp() override {
     testsupport::writeText(exePath(), "MZ");
-    tweaks::clearBackups();
+    sys::clearBackups();
     removeBackupFile();
     cleanRegistry();
     base::removeTree(core::logPath());
@@ -72,7 +72,7 @@ class Options : public testing::Test {
   }
   void TearDown() override {
     cleanRegistry();
-    tweaks::clearBackups();
+    sys::clearBackups();
     removeBackupFile();
     base::removeTree(testsupport::testRoot() + "\\opts");
     core::updateSettings([](core::appSettings& s) { s = {}; });
@@ -85,7 +85,7 @@ bool isOn(const std::string& option) {
 }
 
 base::Json backupJson() {
-  auto text = base::readFile(tweaks::backupFile());
+  auto text = base::readFile(sys::backupFile());
   if (!text.ok()) return nullptr;
   auto parsed = base::decode(text.value);
   return parsed.ok() ? parsed.value : base::Json();
@@ -94,26 +94,26 @@ base::Json backupJson() {
 TEST_F(Options, EachOptionSwitchesOnAndBackToTheExactValueBefore) {
   const struct {
     const char* option;
-    std::optional<tweaks::RegChange> before;  // none: the value does not exist
-    uint32_t type;                            // what switching on writes
+    std::optional<sys::RegChange> before;  // none: the value does not exist
+    uint32_t type;                         // what switching on writes
     uint32_t dw;
     const char* sz;
   } cases[] = {
-      {"priority", std::nullopt, tweaks::kRegDword, 3, ""},
-      {"priority", tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2),
-       tweaks::kRegDword, 3, ""},
-      {"gpu", std::nullopt, tweaks::kRegSz, 0, "GpuPreference=2;"},
-      {"gpu", tweaks::sz("HKCU", kGpu, exePath(), "SwapEffectUpgradeEnable=1;GpuPreference=1;"),
-       tweaks::kRegSz, 0, "GpuPreference=2;"},
-      {"nofso", std::nullopt, tweaks::kRegSz, 0, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
-      {"nofso", tweaks::sz("HKCU", kLayers, exePath(), "~ HIGHDPIAWARE"), tweaks::kRegSz, 0,
+      {"priority", std::nullopt, sys::kRegDword, 3, ""},
+      {"priority", sys::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2), sys::kRegDword,
+       3, ""},
+      {"gpu", std::nullopt, sys::kRegSz, 0, "GpuPreference=2;"},
+      {"gpu", sys::sz("HKCU", kGpu, exePath(), "SwapEffectUpgradeEnable=1;GpuPreference=1;"),
+       sys::kRegSz, 0, "GpuPreference=2;"},
+      {"nofso", std::nullopt, sys::kRegSz, 0, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE"},
+      {"nofso", sys::sz("HKCU", kLayers, exePath(), "~ HIGHDPIAWARE"), sys::kRegSz, 0,
        "~ HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE"},
   };
   const std::string lowerExe = base::lower(exePath());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + (c.before ? " over a value" : " over nothing"));
     if (c.before) {
-      ASSERT_FALSE(tweaks::writeChange(*c.before));
+      ASSERT_FALSE(sys::writeChange(*c.before));
     }
     const SavedValue before = readBack(c.option);
     ASSERT_EQ(before.Existed, c.before.has_value());
@@ -136,12 +136,12 @@ TEST_F(Options, EachOptionSwitchesOnAndBackToTheExactValueBefore) {
 
     // Switching on again keeps the first before-state.
     ASSERT_FALSE(setGameOption(exePath(), c.option, true));
-    EXPECT_EQ(tweaks::findBackup(key)->Values, std::vector<SavedValue>{before});
+    EXPECT_EQ(sys::findBackup(key)->Values, std::vector<SavedValue>{before});
 
     ASSERT_FALSE(setGameOption(exePath(), c.option, false));
     EXPECT_FALSE(isOn(c.option));
     EXPECT_EQ(readBack(c.option), before);
-    EXPECT_FALSE(tweaks::hasBackup(key));
+    EXPECT_FALSE(sys::hasBackup(key));
     EXPECT_FALSE(backupJson().contains(key));
     cleanRegistry();
   }
@@ -153,7 +153,7 @@ TEST_F(Options, EachOptionSwitchesOnAndBackToTheExactValueBefore) {
 }
 
 TEST_F(Options, SwitchingOffWhatTheProgramNeverSwitchedOnDeletesTheValue) {
-  ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kGpu, exePath(), "GpuPreference=2;")));
+  ASSERT_FALSE(sys::writeChange(sys::sz("HKCU", kGpu, exePath(), "GpuPreference=2;")));
   const base::Reply off = actionSetGame({base::Json(exePath()), "gpu", false});
   EXPECT_FALSE(off.error);
   EXPECT_TRUE(off.result.is_null());
@@ -176,7 +176,7 @@ TEST_F(Options, AGoneExeCannotBeSwitchedOnNorAnUnknownOptionEither) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(setGameOption(c.exe, c.option, c.on).message(), c.error) << c.exe << " " << c.option;
-  EXPECT_FALSE(base::pathExists(tweaks::backupFile()));
+  EXPECT_FALSE(base::pathExists(sys::backupFile()));
   EXPECT_TRUE(core::readActivity().empty());
 }
 
@@ -192,12 +192,12 @@ TEST_F(Options, PriorityIsPutBackWhenTheLastGameSharingItsValueSwitchesOff) {
                    (firstOffFirst ? ", first off first" : ", second off first"));
       if (userValue) {
         ASSERT_FALSE(
-            tweaks::writeChange(tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
+            sys::writeChange(sys::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
       }
       const SavedValue before = readBack("priority");
       ASSERT_FALSE(setGameOption(exePath(), "priority", true));
       ASSERT_FALSE(setGameOption(other, "priority", true));
-      EXPECT_EQ(tweaks::findBackup(record)->Values, std::vector<SavedValue>{before});
+      EXPECT_EQ(sys::findBackup(record)->Values, std::vector<SavedValue>{before});
       EXPECT_TRUE(optionBackedUp(exePath(), "priority"));
 
       ASSERT_FALSE(setGameOption(firstOffFirst ? exePath() : other, "priority", false));
@@ -205,7 +205,7 @@ TEST_F(Options, PriorityIsPutBackWhenTheLastGameSharingItsValueSwitchesOff) {
       EXPECT_TRUE(backupJson().contains(record));
       ASSERT_FALSE(setGameOption(firstOffFirst ? other : exePath(), "priority", false));
       EXPECT_EQ(readBack("priority"), before);
-      EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+      EXPECT_TRUE(sys::backupsSnapshot().empty());
       EXPECT_FALSE(backupJson().contains(record));
       cleanRegistry();
     }
@@ -236,12 +236,12 @@ TEST_F(Options, FullscreenFlagLeavesTheUsersCompatibilityFlagsAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before ? c.before : "no value");
     if (c.before) {
-      ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kLayers, exePath(), c.before)));
+      ASSERT_FALSE(sys::writeChange(sys::sz("HKCU", kLayers, exePath(), c.before)));
     }
     ASSERT_FALSE(setGameOption(exePath(), "nofso", true));
     EXPECT_EQ(readBack("nofso").SZ, c.on);
     if (c.since) {
-      ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kLayers, exePath(), c.since)));
+      ASSERT_FALSE(sys::writeChange(sys::sz("HKCU", kLayers, exePath(), c.since)));
     }
     ASSERT_FALSE(setGameOption(exePath(), "nofso", false));
     const SavedValue off = readBack("nofso");
@@ -249,28 +249,27 @@ TEST_F(Options, FullscreenFlagLeavesTheUsersCompatibilityFlagsAlone) {
     if (c.off) {
       EXPECT_EQ(off.SZ, c.off);
     }
-    EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+    EXPECT_TRUE(sys::backupsSnapshot().empty());
     cleanRegistry();
   }
   // Switched off without a backup, only the flag goes.
-  ASSERT_FALSE(tweaks::writeChange(
-      tweaks::sz("HKCU", kLayers, exePath(), "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE")));
+  ASSERT_FALSE(sys::writeChange(
+      sys::sz("HKCU", kLayers, exePath(), "~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE")));
   ASSERT_FALSE(setGameOption(exePath(), "nofso", false));
   EXPECT_EQ(readBack("nofso").SZ, "~ RUNASADMIN");
 }
 
 TEST_F(Options, NothingIsWrittenWhenTheBeforeStateCannotBeKept) {
   // backup.json cannot be written: a folder stands in its way.
-  ASSERT_FALSE(base::makeDirs(tweaks::backupFile()));
+  ASSERT_FALSE(base::makeDirs(sys::backupFile()));
   EXPECT_TRUE(setGameOption(exePath(), "nofso", true));
   EXPECT_FALSE(readBack("nofso").Existed);
-  base::removeTree(tweaks::backupFile());
-  tweaks::clearBackups();
+  base::removeTree(sys::backupFile());
+  sys::clearBackups();
 
   // A number value of three bytes cannot be read exactly, so it is neither saved as missing
   // nor overwritten.
-  ASSERT_FALSE(
-      tweaks::writeChange(tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 1)));
+  ASSERT_FALSE(sys::writeChange(sys::dw("HKLM", where("priority").Path, "CpuPriorityClass", 1)));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, base::utf16(where("priority").Path).c_str(), 0,
                           KEY_SET_VALUE, &key),
@@ -279,7 +278,7 @@ TEST_F(Options, NothingIsWrittenWhenTheBeforeStateCannotBeKept) {
   RegSetValueExW(key, L"CpuPriorityClass", 0, REG_DWORD, three, 3);
   RegCloseKey(key);
   EXPECT_TRUE(setGameOption(exePath(), "priority", true));
-  EXPECT_FALSE(tweaks::hasBackup("game:priority:" + base::lower(exePath())));
+  EXPECT_FALSE(sys::hasBackup("game:priority:" + base::lower(exePath())));
   BYTE data[8] = {};
   DWORD size = sizeof data, type = 0;
   ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, base::utf16(where("priority").Path).c_str(),
@@ -293,7 +292,7 @@ TEST_F(Options, RemovingAGameResetsItsOptionsAndDropsItFromTheList) {
   core::updateSettings([](core::appSettings& s) {
     s.extraGames = std::vector<std::string>{"C:\\Other\\keep.exe", base::lower(exePath())};
   });
-  ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kLayers, exePath(), "~ HIGHDPIAWARE")));
+  ASSERT_FALSE(sys::writeChange(sys::sz("HKCU", kLayers, exePath(), "~ HIGHDPIAWARE")));
   const SavedValue layersBefore = readBack("nofso");
   ASSERT_FALSE(setGameOption(exePath(), "gpu", true));
   ASSERT_FALSE(setGameOption(exePath(), "nofso", true));
@@ -303,7 +302,7 @@ TEST_F(Options, RemovingAGameResetsItsOptionsAndDropsItFromTheList) {
   EXPECT_TRUE(removed.result.is_null());
   EXPECT_FALSE(readBack("gpu").Existed);
   EXPECT_EQ(readBack("nofso"), layersBefore);
-  EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+  EXPECT_TRUE(sys::backupsSnapshot().empty());
   EXPECT_EQ(core::settingsSnapshot().extraGames, std::vector<std::string>{"C:\\Other\\keep.exe"});
   const std::string file = testsupport::readText(core::settingsPath());
   EXPECT_EQ(file.find("tessaruneoptgame"), std::string::npos) << file;
@@ -312,8 +311,7 @@ TEST_F(Options, RemovingAGameResetsItsOptionsAndDropsItFromTheList) {
 // The exe was uninstalled: removing the game still switches its options off, and one that
 // cannot be is reported.
 TEST_F(Options, RemovingAGameWhoseExeIsGoneSwitchesItsOptionsOff) {
-  ASSERT_FALSE(
-      tweaks::writeChange(tweaks::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
+  ASSERT_FALSE(sys::writeChange(sys::dw("HKLM", where("priority").Path, "CpuPriorityClass", 2)));
   const SavedValue priorityBefore = readBack("priority");
   for (const char* option : {"priority", "gpu", "nofso"})
     ASSERT_FALSE(setGameOption(exePath(), option, true));
@@ -323,7 +321,7 @@ TEST_F(Options, RemovingAGameWhoseExeIsGoneSwitchesItsOptionsOff) {
   EXPECT_EQ(readBack("priority"), priorityBefore);
   EXPECT_FALSE(readBack("gpu").Existed);
   EXPECT_FALSE(readBack("nofso").Existed);
-  EXPECT_TRUE(tweaks::backupsSnapshot().empty());
+  EXPECT_TRUE(sys::backupsSnapshot().empty());
 
   // The flags value became something that cannot be read exactly: that option stays backed up
   // and the answer says so; the others are switched off.

@@ -24,7 +24,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/links.h"
 #include "tests/support/sleepers.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 #include "tweaks/tweak_list.h"
 
 namespace games {
@@ -377,7 +377,7 @@ const std::string kFortnite =
     "[ScalabilityGroups]\r\nsg.ResolutionQuality=100.000000\r\nsg.ViewDistanceQuality=3\r\n";
 
 TEST_F(Potato, EveryGameAtBothLevelsThenRestored) {
-  tweaks::clearBackups();
+  sys::clearBackups();
   testsupport::writeText(perUser() + "version-aaa\\RobloxPlayerBeta.exe", "MZ");
   testsupport::writeText(mcOptionsPath(), kOptions);
   testsupport::writeText(fnConfigPath(), kFortnite);
@@ -425,8 +425,8 @@ TEST_F(Potato, EveryGameAtBothLevelsThenRestored) {
   EXPECT_EQ(readBytes(mcOptionsPath()), kOptions);
   EXPECT_FALSE(base::pathExists(flagFile(perUser() + "version-aaa")));
   EXPECT_FALSE(fx->IsOn());
-  tweaks::clearBackups();
-  base::removeTree(tweaks::backupFile());
+  sys::clearBackups();
+  base::removeTree(sys::backupFile());
 }
 
 TEST_F(Potato, ActionsAnswerTheListAlsoWithAnError) {
@@ -460,8 +460,8 @@ TEST_F(Potato, ActionsAnswerTheListAlsoWithAnError) {
   EXPECT_FALSE(r.error);
   r = actionPotatoApply({base::Json("minecraft")});
   EXPECT_EQ(r.error.message(), "expected 2 arguments, got 1");
-  tweaks::clearBackups();
-  base::removeTree(tweaks::backupFile());
+  sys::clearBackups();
+  base::removeTree(sys::backupFile());
 }
 
 }  // namespace

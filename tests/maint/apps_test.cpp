@@ -13,8 +13,8 @@
 #include "maint/apps_rules.h"
 #include "maint/upkeep_actions.h"
 #include "tests/support/fixtures.h"
-#include "tweaks/tools.h"
-#include "tweaks/winget.h"
+#include "system/tools.h"
+#include "maint/winget.h"
 
 namespace maint {
 namespace {
@@ -231,7 +231,7 @@ TEST_F(Winget, InstallAndUpgradeAnswersAsWingetDoes) {
 // Moves App Installer's package folder aside for the life of the object, as on a PC without it.
 class WithoutAppInstaller {
  public:
-  WithoutAppInstaller() : folder_(base::dirOf(tweaks::toolPath("winget").value)) {
+  WithoutAppInstaller() : folder_(base::dirOf(appInstallerWinget().value)) {
     moved_ = !folder_.empty() &&
              MoveFileW(base::utf16(folder_).c_str(), base::utf16(folder_ + ".aside").c_str());
   }
@@ -246,7 +246,7 @@ class WithoutAppInstaller {
 };
 
 TEST(WingetPath, TheNewestAppInstallerPackageFolderOnly) {
-  EXPECT_EQ(tweaks::newestAppInstallerFolder({
+  EXPECT_EQ(newestAppInstallerFolder({
                 "Microsoft.DesktopAppInstaller_1.21.3482.0_x64__8wekyb3d8bbwe",
                 "Microsoft.DesktopAppInstaller_1.22.10661.0_x64__8wekyb3d8bbwe",
                 "Microsoft.DesktopAppInstaller_1.9.25200.0_x64__8wekyb3d8bbwe",
@@ -257,11 +257,11 @@ TEST(WingetPath, TheNewestAppInstallerPackageFolderOnly) {
                 "Evil.DesktopAppInstaller_9.0.0.0_x64__8wekyb3d8bbwe",
             }),
             "Microsoft.DesktopAppInstaller_1.22.10661.0_x64__8wekyb3d8bbwe");
-  EXPECT_EQ(tweaks::newestAppInstallerFolder({"WindowsApps", ""}), "");
+  EXPECT_EQ(newestAppInstallerFolder({"WindowsApps", ""}), "");
 }
 
 TEST_F(Winget, RunsOnlyFromAppInstallersFolderNeverFromOnesTheUserCanWrite) {
-  const std::string standIn = tweaks::toolPath("winget").value;
+  const std::string standIn = appInstallerWinget().value;
   ASSERT_NE(standIn.find("\\WindowsApps\\Microsoft.DesktopAppInstaller_"), std::string::npos)
       << standIn;
   EXPECT_EQ(wingetPath().value, standIn);

@@ -18,6 +18,7 @@
 #include "core/activity.h"
 #include "maint/launcher_actions.h"
 #include "net/actions.h"
+#include "system/tools.h"
 #include "tests/support/fixtures.h"
 
 namespace maint {
@@ -26,7 +27,7 @@ namespace {
 using testsupport::ScratchDir;
 
 TEST(ConsoleLine, TitleCommandsThenFinishedAndAPause) {
-  EXPECT_EQ(consoleCommandLine("Optimize drives", "defrag /C /O /U /V"),
+  EXPECT_EQ(sys::consoleCommandLine("Optimize drives", "defrag /C /O /U /V"),
             "cmd.exe /c \"title Tessarune - Optimize drives & defrag /C /O /U /V & echo. & echo "
             "Finished. & pause\"");
   EXPECT_EQ(repairCommandLine("\"C:\\W\\dism.exe\"", "\"C:\\W\\sfc.exe\""),

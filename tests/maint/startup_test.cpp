@@ -8,7 +8,7 @@
 
 #include "base/utf.h"
 #include "maint/upkeep_actions.h"
-#include "tweaks/registry.h"
+#include "system/registry.h"
 
 namespace maint {
 namespace {
@@ -87,7 +87,7 @@ class Startup : public testing::Test {
 
   std::vector<uint8_t> approval(int source, const std::string& name) {
     const startupSource& s = startupSources()[source];
-    return tweaks::readBinary(s.root, s.approval, name).bytes;
+    return sys::readBinary(s.root, s.approval, name).bytes;
   }
 
   const std::vector<std::pair<int, std::string>> entries = {
@@ -108,7 +108,7 @@ TEST_F(Startup, SwitchingWritesTheTwelveBytesAndLeavesTheRunEntryAlone) {
   ASSERT_FALSE(actionSetStartup({2, "TsrLegacy", false}).error);
   const uint64_t after = nowFileTime();
   // The 32-bit entry's flag goes to Run32, never to Run.
-  EXPECT_FALSE(tweaks::readBinary("HKLM", startupSources()[1].approval, "TsrLegacy").found);
+  EXPECT_FALSE(sys::readBinary("HKLM", startupSources()[1].approval, "TsrLegacy").found);
   const std::vector<uint8_t> off = approval(2, "TsrLegacy");
   ASSERT_EQ(off.size(), 12u);
   EXPECT_EQ(std::vector<uint8_t>(off.begin(), off.begin() + 4), (std::vector<uint8_t>{3, 0, 0, 0}));
@@ -121,10 +121,10 @@ TEST_F(Startup, SwitchingWritesTheTwelveBytesAndLeavesTheRunEntryAlone) {
   ASSERT_FALSE(actionSetStartup({0, "TsrChat", true}).error);
   EXPECT_EQ(approval(0, "TsrChat"), (std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(listed()[0].enabled);
-  const tweaks::SavedValue run = tweaks::readValue("HKCU", startupSources()[0].run, "TsrChat");
-  EXPECT_EQ(run.Type, tweaks::kRegSz);
+  const sys::SavedValue run = sys::readValue("HKCU", startupSources()[0].run, "TsrChat");
+  EXPECT_EQ(run.Type, sys::kRegSz);
   EXPECT_EQ(run.SZ, "\"C:\\Chat\\chat.exe\" --minimized");
-  EXPECT_EQ(tweaks::readValue("HKLM", startupSources()[2].run, "TsrLegacy").DW, 1u);
+  EXPECT_EQ(sys::readValue("HKLM", startupSources()[2].run, "TsrLegacy").DW, 1u);
 }
 
 TEST_F(Startup, RefusesAnUnknownSourceAndAVanishedEntry) {
@@ -140,7 +140,7 @@ TEST_F(Startup, RefusesAnUnknownSourceAndAVanishedEntry) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(actionSetStartup({c.source, c.name, false}).error.message(), c.error) << c.name;
-  EXPECT_FALSE(tweaks::readBinary("HKLM", startupSources()[1].approval, "TsrChat").found);
+  EXPECT_FALSE(sys::readBinary("HKLM", startupSources()[1].approval, "TsrChat").found);
 }
 
 }  // namespace

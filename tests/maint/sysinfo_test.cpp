@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "boost/procs.h"
+#include "system/procs.h"
 #include "maint/actions.h"
 #include "maint/sysinfo_rules.h"
 #include "tests/support/fixtures.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
+#include "system/registry.h"
+#include "system/tools.h"
 
 namespace maint {
 namespace {
@@ -24,8 +24,7 @@ TEST(SysInfo, WindowsNames) {
       {6, 3, 9600, "Windows 6.3, build 9600"},   {11, 0, 30000, "Windows 11.0, build 30000"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(windowsNameFor(boost::ntdll::osVersion{c.major, c.minor, c.build}), c.name)
-        << c.build;
+    EXPECT_EQ(windowsNameFor(sys::ntdll::osVersion{c.major, c.minor, c.build}), c.name) << c.build;
   // A version that could not be read names nothing, rather than "Windows 0.0, build 0".
   EXPECT_EQ(windowsNameFor(std::nullopt), "");
 }
@@ -64,26 +63,26 @@ TEST(SysInfo, CpuLoadIsMeasuredSinceThePreviousSample) {
 // as it was.
 TEST(SysInfo, RealFactsOfThisSystem) {
   const std::string cpuKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
-  const tweaks::SavedValue before = tweaks::readValue("HKLM", cpuKey, "ProcessorNameString");
-  ASSERT_FALSE(tweaks::writeChange(
-      tweaks::sz("HKLM", cpuKey, "ProcessorNameString", "  Test  CPU\t 9000  X ")));
+  const sys::SavedValue before = sys::readValue("HKLM", cpuKey, "ProcessorNameString");
+  ASSERT_FALSE(
+      sys::writeChange(sys::sz("HKLM", cpuKey, "ProcessorNameString", "  Test  CPU\t 9000  X ")));
   testsupport::EnvOverride drive("SystemDrive", "");
   // The plan powercfg (its stand-in here) reports active, switched to a known one and back.
-  const auto active = tweaks::runTool("powercfg", {"/getactivescheme"});
+  const auto active = sys::runTool("powercfg", {"/getactivescheme"});
   ASSERT_FALSE(active.error);
   const std::string previous = active.value.substr(active.value.find(':') + 2, 36);
   ASSERT_FALSE(
-      tweaks::runTool("powercfg", {"/setactive", "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"}).error);
+      sys::runTool("powercfg", {"/setactive", "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"}).error);
   const sysInfo info = getSysInfo();
-  tweaks::runTool("powercfg", {"/setactive", previous});
-  tweaks::restoreValue(before);
+  sys::runTool("powercfg", {"/setactive", previous});
+  sys::restoreValue(before);
 
   EXPECT_EQ(info.cpu, "Test CPU 9000 X");
   EXPECT_EQ(info.windows, windowsName());
   EXPECT_EQ(info.drive, "C:");
   EXPECT_GT(info.diskTotal, 0u);
   EXPECT_LE(info.diskFree, info.diskTotal);
-  EXPECT_EQ(info.ramTotal, boost::memNumbers().first);
+  EXPECT_EQ(info.ramTotal, sys::memNumbers().first);
   EXPECT_GT(info.ramUsed, 0u);
   EXPECT_LT(info.ramUsed, info.ramTotal);
   EXPECT_EQ(info.power, "High performance");

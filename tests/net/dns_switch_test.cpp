@@ -12,9 +12,9 @@
 #include "core/activity.h"
 #include "net/actions.h"
 #include "net/dns.h"
-#include "net/interfaces.h"
+#include "system/interfaces.h"
 #include "tests/net/net_fixture.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 
 namespace net {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
   ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
   const dnsProvider& cloudflare = dnsProviders()[0];
   EXPECT_EQ(servers(), everywhere(cloudflare.Primary + "," + cloudflare.Secondary));
-  const auto first = tweaks::findBackup(kDnsBackupKey);
+  const auto first = sys::findBackup(kDnsBackupKey);
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->Values.empty());
   // What each active interface had; the interface with a multi-string address is not active.
@@ -79,15 +79,15 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
   ASSERT_FALSE(setDNS("google", dnsProviders()));
   const dnsProvider& google = dnsProviders()[1];
   EXPECT_EQ(servers(), everywhere(google.Primary + "," + google.Secondary));
-  EXPECT_EQ(tweaks::findBackup(kDnsBackupKey), first);
+  EXPECT_EQ(sys::findBackup(kDnsBackupKey), first);
 
   ASSERT_FALSE(setDNS("auto", dnsProviders()));
   EXPECT_EQ(servers(), everywhere(""));
-  EXPECT_EQ(tweaks::findBackup(kDnsBackupKey), first);
+  EXPECT_EQ(sys::findBackup(kDnsBackupKey), first);
 
   ASSERT_FALSE(setDNS("original", dnsProviders()));
   EXPECT_EQ(servers(), kBefore);  // a value that was missing is deleted again
-  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_FALSE(sys::hasBackup(kDnsBackupKey));
   EXPECT_EQ(backupText().find(kDnsBackupKey), std::string::npos);
   EXPECT_EQ(actionDnsHasBackup({}).result, false);
 
@@ -110,18 +110,18 @@ TEST_F(DnsSwitch, SwitchesKeepTheFirstBackupAndOriginalPutsItBack) {
 TEST_F(DnsSwitch, OriginalWithoutABackupWritesBackWhatIsThere) {
   ASSERT_FALSE(setDNS("original", dnsProviders()));
   EXPECT_EQ(servers(), kBefore);
-  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_FALSE(sys::hasBackup(kDnsBackupKey));
 }
 
 // An entry of an earlier run saved a missing value as empty text: it still puts that back.
 TEST_F(DnsSwitch, AnEntryOfAnEarlierRunStillRestores) {
-  ASSERT_FALSE(tweaks::changeBackups([](tweaks::BackupMap& store) {
+  ASSERT_FALSE(sys::changeBackups([](sys::BackupMap& store) {
     store[kDnsBackupKey].Extra = {{kDhcp, "192.168.1.1"}, {kNoValue, ""}};
   }));
   ASSERT_FALSE(setDNS("original", dnsProviders()));
   EXPECT_EQ(nameServer(kDhcp), "192.168.1.1");
   EXPECT_EQ(nameServer(kNoValue), "");
-  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_FALSE(sys::hasBackup(kDnsBackupKey));
 }
 
 // A laptop that moves to another adapter: the adapter that came up since the first switch has
@@ -129,11 +129,11 @@ TEST_F(DnsSwitch, AnEntryOfAnEarlierRunStillRestores) {
 TEST_F(DnsSwitch, AnInterfaceThatCameUpBetweenSwitchesGetsItsServersBack) {
   const std::string wifi = "{7e1f0000-0000-4000-8000-00000000e005}";
   ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
-  const auto first = tweaks::findBackup(kDnsBackupKey);
+  const auto first = sys::findBackup(kDnsBackupKey);
   ASSERT_TRUE(first);
   addInterface({wifi, "172.16.0.9", "", "", "172.16.0.1", ""});
   ASSERT_FALSE(setDNS("google", dnsProviders()));
-  const auto second = tweaks::findBackup(kDnsBackupKey);
+  const auto second = sys::findBackup(kDnsBackupKey);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->Extra.at(wifi), "172.16.0.1");
   for (const auto& [guid, text] : first->Extra) EXPECT_EQ(second->Extra.at(guid), text) << guid;
@@ -147,21 +147,21 @@ TEST_F(DnsSwitch, AnUnknownChoiceChangesNothingButKeepsTheBackup) {
   const auto reply = actionSetDNS({base::Json("nextdns")});
   EXPECT_EQ(reply.error.message(), "unknown DNS provider");
   EXPECT_EQ(servers(), kBefore);
-  EXPECT_TRUE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_TRUE(sys::hasBackup(kDnsBackupKey));
   EXPECT_TRUE(runs("powershell").empty());
   EXPECT_EQ(actionSetDNS({}).error.message(), "expected 1 arguments, got 0");
 }
 
 TEST_F(DnsSwitch, ABackupThatCannotBeSavedStopsTheSwitch) {
   // backup.json cannot be written while a folder has its name.
-  base::makeDirs(base::joinPath(tweaks::backupFile(), "held"));
+  base::makeDirs(base::joinPath(sys::backupFile(), "held"));
   const base::Error e = setDNS("cloudflare", dnsProviders());
   EXPECT_TRUE(e);
   EXPECT_EQ(servers(), kBefore);
   EXPECT_TRUE(runs("powershell").empty());
   // Nothing is left behind that would let the next switch go ahead without a saved original.
-  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
-  base::removeTree(tweaks::backupFile());
+  EXPECT_FALSE(sys::hasBackup(kDnsBackupKey));
+  base::removeTree(sys::backupFile());
   ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
   EXPECT_NE(backupText().find("10.0.0.1,10.0.0.2"), std::string::npos);
 }
@@ -197,20 +197,20 @@ TEST_F(DnsSwitch, AFailedWriteStopsAtThatInterface) {
   EXPECT_TRUE(runs("powershell").empty());
   EXPECT_TRUE(runs("ipconfig").empty());
   for (const auto& entry : core::readActivity()) EXPECT_NE(entry.detail, "Switched to Quad9");
-  EXPECT_TRUE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_TRUE(sys::hasBackup(kDnsBackupKey));
 }
 
 // A restore that cannot write keeps the only saved copy, answers the error and logs nothing;
 // the next try puts everything back.
 TEST_F(DnsSwitch, AFailedRestoreKeepsTheSavedServers) {
   ASSERT_FALSE(setDNS("cloudflare", dnsProviders()));
-  const auto saved = tweaks::findBackup(kDnsBackupKey);
+  const auto saved = sys::findBackup(kDnsBackupKey);
   const auto logged = dnsLines().size();
   ASSERT_TRUE(lockValues(keyOf(kFixed), true));
   const base::Error e = actionSetDNS({base::Json("original")}).error;
   lockValues(keyOf(kFixed), false);
   EXPECT_TRUE(e);
-  EXPECT_EQ(tweaks::findBackup(kDnsBackupKey), saved);
+  EXPECT_EQ(sys::findBackup(kDnsBackupKey), saved);
   EXPECT_NE(backupText().find("10.0.0.1,10.0.0.2"), std::string::npos);
   EXPECT_EQ(dnsLines().size(), logged);
 
@@ -222,12 +222,12 @@ TEST_F(DnsSwitch, AFailedRestoreKeepsTheSavedServers) {
 // With no interface in use there is nothing to switch: an error, no entry, no log line.
 using DnsNoAdapter = nettest::NetTest;
 TEST_F(DnsNoAdapter, SwitchIsAnError) {
-  ASSERT_TRUE(activeInterfaces().empty());
+  ASSERT_TRUE(sys::activeInterfaces().empty());
   const auto log = [] { return base::encode(base::Json(core::readActivity())); };
   const std::string logged = log();
   for (const char* choice : {"cloudflare", "auto"})
     EXPECT_EQ(actionSetDNS({base::Json(choice)}).error.message(), "no active network adapter");
-  EXPECT_FALSE(tweaks::hasBackup(kDnsBackupKey));
+  EXPECT_FALSE(sys::hasBackup(kDnsBackupKey));
   EXPECT_TRUE(runs("powershell").empty());
   EXPECT_EQ(log(), logged);
 }

@@ -5,15 +5,15 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "base/utf.h"
-#include "net/interfaces.h"
-#include "tweaks/backups.h"
+#include "system/interfaces.h"
+#include "system/backups.h"
 
 namespace nettest {
 
 namespace {
 
 void removeBackupFile() {
-  const std::string path = tweaks::backupFile();
+  const std::string path = sys::backupFile();
   if (base::isDir(path)) base::removeTree(path);
   DeleteFileW(base::utf16(path).c_str());
 }
@@ -27,7 +27,7 @@ void setText(HKEY key, const std::string& name, DWORD type, const std::wstring& 
 }  // namespace
 
 void NetTest::SetUp() {
-  tweaks::clearBackups();
+  sys::clearBackups();
   removeBackupFile();
   dir_ = std::make_unique<testsupport::ScratchDir>("standins");
   where_ = std::make_unique<testsupport::EnvOverride>("TESSARUNE_STANDINS", dir_->path());
@@ -39,7 +39,7 @@ void NetTest::TearDown() {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, base::utf16(key).c_str());
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, base::utf16(key).c_str());
   }
-  tweaks::clearBackups();
+  sys::clearBackups();
   removeBackupFile();
   fail_.reset();
   where_.reset();
@@ -47,7 +47,7 @@ void NetTest::TearDown() {
 }
 
 std::string NetTest::keyOf(const std::string& guid) {
-  return std::string(net::kInterfacesPath) + "\\" + guid;
+  return std::string(sys::kInterfacesPath) + "\\" + guid;
 }
 
 void NetTest::addInterface(const Interface& i) {
@@ -97,7 +97,7 @@ void NetTest::failCommands(const std::string& commands) {
 }
 
 std::string NetTest::backupText() const {
-  auto text = base::readFile(tweaks::backupFile());
+  auto text = base::readFile(sys::backupFile());
   return text.ok() ? text.value : "";
 }
 

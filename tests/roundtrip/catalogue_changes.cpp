@@ -17,7 +17,7 @@ int main() {
   for (const tweaks::Tweak& t : tweaks::tweakList()) {
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     if (t.Changes)
-      for (const tweaks::RegChange& c : t.Changes()) {
+      for (const sys::RegChange& c : t.Changes()) {
         const tweaks::defVal d = tweaks::windowsDefault(c);
         changes.push_back({{"root", c.Root},
                            {"path", c.Path},

@@ -3,9 +3,9 @@
 
 #include "core/activity.h"
 #include "app/bridge.h"
-#include "tests/tweaks/engine_fixture.h"
-#include "tests/tweaks/reg_fixture.h"
-#include "tweaks/backups.h"
+#include "tests/support/tweak_engine.h"
+#include "tests/support/registry.h"
+#include "system/backups.h"
 #include "tweaks/tweak_list.h"
 
 using namespace tweaks;

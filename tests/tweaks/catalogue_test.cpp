@@ -5,10 +5,10 @@
 #include <set>
 
 #include "app/bridge.h"
-#include "tests/tweaks/engine_fixture.h"
-#include "tests/tweaks/net_fixture.h"
-#include "tests/tweaks/reg_fixture.h"
-#include "tweaks/backups.h"
+#include "tests/support/tweak_engine.h"
+#include "tests/support/adapters.h"
+#include "tests/support/registry.h"
+#include "system/backups.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/catalogue_parts.h"
 #include "tweaks/services.h"

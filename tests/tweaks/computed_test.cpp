@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "net/interfaces.h"
-#include "tests/tweaks/engine_fixture.h"
-#include "tests/tweaks/net_fixture.h"
-#include "tests/tweaks/reg_fixture.h"
+#include "system/interfaces.h"
+#include "tests/support/tweak_engine.h"
+#include "tests/support/adapters.h"
+#include "tests/support/registry.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/computed.h"
 #include "tweaks/input_refresh.h"
@@ -44,11 +44,11 @@ class Computed : public EngineTest {
 }  // namespace
 
 TEST(ActiveInterfaces, DhcpAddressFirstThenFixedAddress) {
-  EXPECT_TRUE(net::interfaceActive("10.0.0.2", ""));
-  EXPECT_TRUE(net::interfaceActive("0.0.0.0", "192.168.1.4"));
-  EXPECT_TRUE(net::interfaceActive("", "192.168.1.4"));
-  EXPECT_FALSE(net::interfaceActive("0.0.0.0", "0.0.0.0"));
-  EXPECT_FALSE(net::interfaceActive("", ""));
+  EXPECT_TRUE(sys::interfaceActive("10.0.0.2", ""));
+  EXPECT_TRUE(sys::interfaceActive("0.0.0.0", "192.168.1.4"));
+  EXPECT_TRUE(sys::interfaceActive("", "192.168.1.4"));
+  EXPECT_FALSE(sys::interfaceActive("0.0.0.0", "0.0.0.0"));
+  EXPECT_FALSE(sys::interfaceActive("", ""));
 }
 
 TEST_F(Computed, OneActiveInterfaceAmongThreeGivesNagleTwoChangesAndDnsOne) {

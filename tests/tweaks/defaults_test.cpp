@@ -1,7 +1,7 @@
 // Windows' own defaults for a registry location.
 #include <gtest/gtest.h>
 
-#include "tests/tweaks/reg_fixture.h"
+#include "tests/support/registry.h"
 #include "tweaks/defaults.h"
 
 using namespace tweaks;

@@ -8,18 +8,18 @@
 #include "base/text.h"
 #include "base/utf.h"
 #include "tests/tweaks/function_fixture.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 #include "tweaks/actions.h"
 #include "tweaks/explorer.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
+#include "system/registry.h"
+#include "system/tools.h"
 
 namespace tweaktest {
 
 namespace {
 
 using base::Json;
-using tweaks::findBackup;
+using sys::findBackup;
 
 const char* const kAppraiserExp =
     "\\Microsoft\\Windows\\Application Experience\\Microsoft Compatibility Appraiser Exp";
@@ -42,7 +42,7 @@ TEST_F(FunctionEdges, DynamicTickIsDeletedAgainWhenTheEntryHadNone) {
 }
 
 TEST_F(FunctionEdges, DynamicTickPutsBackTheEarlierValueAndPausesBitLockerEachTime) {
-  ASSERT_FALSE(tweaks::runTool("bcdedit", {"/set", "{current}", "disabledynamictick", "no"}).error);
+  ASSERT_FALSE(sys::runTool("bcdedit", {"/set", "{current}", "disabledynamictick", "no"}).error);
   setState("manage-bde", Json{{"C:", {{"encrypted", true}, {"rebootsLeft", -1}}}});
   ASSERT_FALSE(tweak("dyntick").Apply());
   EXPECT_EQ(findBackup("dyntick")->Extra,
@@ -99,19 +99,19 @@ TEST_F(FunctionEdges, TelemetryTasksStatusLooksOnlyAtTheFirstThree) {
 }
 
 TEST_F(FunctionEdges, ClassicMenuKeepsAClassKeyThatWasThereBefore) {
-  ASSERT_FALSE(tweaks::writeChange(tweaks::sz("HKCU", kMenuClass, "", "Explorer menu")));
+  ASSERT_FALSE(sys::writeChange(sys::sz("HKCU", kMenuClass, "", "Explorer menu")));
   ASSERT_FALSE(tweak("classicmenu").Apply());
   EXPECT_EQ(findBackup("classicmenu")->Extra.at("parentExisted"), "yes");
   EXPECT_TRUE(tweak("classicmenu").IsOn());
   ASSERT_FALSE(tweak("classicmenu").Undo());
   EXPECT_FALSE(tweak("classicmenu").IsOn());
-  EXPECT_EQ(tweaks::readValue("HKCU", kMenuClass, "").SZ, "Explorer menu");
+  EXPECT_EQ(sys::readValue("HKCU", kMenuClass, "").SZ, "Explorer menu");
 }
 
 TEST_F(FunctionEdges, ClassicMenuRemovesTheClassKeyItMade) {
   ASSERT_FALSE(tweak("classicmenu").Apply());
   ASSERT_FALSE(tweak("classicmenu").Undo());
-  EXPECT_FALSE(tweaks::keyExists("HKCU", kMenuClass));
+  EXPECT_FALSE(sys::keyExists("HKCU", kMenuClass));
 }
 
 TEST_F(FunctionEdges, ToolFailuresGiveTheToolsOwnWords) {
@@ -160,7 +160,7 @@ TEST_F(FunctionEdges, ReservedStorageCannotChangeWhileAnUpdateInstalls) {
 }
 
 TEST_F(FunctionEdges, AFailedBackupSaveStopsTheChange) {
-  CreateDirectoryW(base::utf16(tweaks::backupFile()).c_str(),
+  CreateDirectoryW(base::utf16(sys::backupFile()).c_str(),
                    nullptr);  // backup.json cannot be written
   EXPECT_TRUE(tweak("dyntick").Apply());
   EXPECT_EQ(bootElement(state("bcdedit"), "disabledynamictick"), nullptr);

@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "tweaks/catalogue.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 #include "tweaks/tweak_list.h"
 
 namespace tweaktest {
@@ -67,7 +67,7 @@ const tweaks::Tweak& FunctionTest::tweak(const std::string& id) {
 
 base::Json FunctionTest::state(const std::string& tool) {
   const std::string path = dir_->file(tool + ".json");
-  if (!base::pathExists(path)) tweaks::runTool(tool, readCommand(tool), tweaks::Output::discard);
+  if (!base::pathExists(path)) sys::runTool(tool, readCommand(tool), sys::Output::discard);
   auto decoded = base::decode(testsupport::readText(path));
   return decoded.value;
 }

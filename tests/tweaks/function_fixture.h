@@ -9,7 +9,7 @@
 
 #include "base/json.h"
 #include "tests/support/fixtures.h"
-#include "tests/tweaks/engine_fixture.h"
+#include "tests/support/tweak_engine.h"
 #include "tweaks/tweak.h"
 
 namespace tweaktest {

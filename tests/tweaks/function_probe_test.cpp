@@ -8,9 +8,9 @@
 #include <map>
 
 #include "tests/tweaks/function_fixture.h"
-#include "tweaks/backups.h"
+#include "system/backups.h"
 #include "tweaks/function_probe.h"
-#include "tweaks/tools.h"
+#include "system/tools.h"
 #include "tweaks/tweak_list.h"
 #include "tweaks/view.h"
 
@@ -19,7 +19,7 @@ namespace tweaktest {
 namespace {
 
 using base::Json;
-using tweaks::findBackup;
+using sys::findBackup;
 using Extra = std::map<std::string, std::string>;
 
 const char* const kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
@@ -175,11 +175,11 @@ TEST_F(FailedProbes, NeitherOnNorOffAndNotSwitchedEitherWay) {
 using PowerSchemes = FunctionTest;
 
 void setCoreParking(const std::string& scheme, int ac, int dc) {
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setacvalueindex", scheme, kProcessor, kCoreParking,
-                                            std::to_string(ac)})
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setacvalueindex", scheme, kProcessor, kCoreParking,
+                                         std::to_string(ac)})
                    .error);
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setdcvalueindex", scheme, kProcessor, kCoreParking,
-                                            std::to_string(dc)})
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setdcvalueindex", scheme, kProcessor, kCoreParking,
+                                         std::to_string(dc)})
                    .error);
 }
 
@@ -196,9 +196,9 @@ TEST_F(PowerSchemes, UndoAfterThePlanSwitchedPutsTheValuesBackIntoTheirOwnScheme
   EXPECT_FALSE(tweak("coreparking").IsOn());
 
   // Where the tweak is off in the new scheme, Undo leaves that scheme alone.
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setactive", kBalanced}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setactive", kBalanced}).error);
   ASSERT_FALSE(tweak("coreparking").Apply());
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setactive", created}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setactive", created}).error);
   setCoreParking(created, 50, 50);
   EXPECT_FALSE(tweak("coreparking").IsOn());
   ASSERT_FALSE(tweak("coreparking").Undo());
@@ -209,7 +209,7 @@ TEST_F(PowerSchemes, UndoAfterThePlanSwitchedPutsTheValuesBackIntoTheirOwnScheme
 TEST_F(PowerSchemes, ApplyInAnotherSchemeGivesTheFirstSchemeItsValuesBack) {
   setCoreParking(kBalanced, 42, 40);
   ASSERT_FALSE(tweak("coreparking").Apply());
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setactive", kHigh}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setactive", kHigh}).error);
   setCoreParking(kHigh, 30, 20);
   EXPECT_FALSE(tweak("coreparking").IsOn());
 

@@ -6,16 +6,16 @@
 #include <map>
 
 #include "tests/tweaks/function_fixture.h"
-#include "tweaks/backups.h"
-#include "tweaks/registry.h"
-#include "tweaks/tools.h"
+#include "system/backups.h"
+#include "system/registry.h"
+#include "system/tools.h"
 
 namespace tweaktest {
 
 namespace {
 
 using base::Json;
-using tweaks::findBackup;
+using sys::findBackup;
 
 const char* const kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
 const char* const kHigh = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
@@ -38,11 +38,11 @@ class FunctionTweaks : public FunctionTest {
   std::string observe(const std::string& id) {
     if (id == "powerplan") return state("powercfg")["active"];
     if (id == "hibernate") {
-      auto v = tweaks::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Control\\Power",
-                                 "HibernateEnabled");
+      auto v =
+          sys::readValue("HKLM", "SYSTEM\\CurrentControlSet\\Control\\Power", "HibernateEnabled");
       return v.Existed && v.DW == 0 ? "off" : "on";
     }
-    if (id == "classicmenu") return tweaks::keyExists("HKCU", kMenuServer) ? "menu" : "none";
+    if (id == "classicmenu") return sys::keyExists("HKCU", kMenuServer) ? "menu" : "none";
     if (id == "dyntick") return state("bcdedit").dump();
     if (id == "telemtasks") return state("schtasks").dump();
     if (id == "memcompress") return state("powershell").dump();
@@ -108,8 +108,8 @@ TEST_F(FunctionTweaks, PowerPlanTwiceKeepsTheFirstPreviousAndRemakesADeletedSche
   EXPECT_EQ(findBackup("powerplan")->Extra, first);  // the scheme still exists: reused
 
   // The user switches away and deletes the copy; the next switch-on makes a new one.
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setactive", kHigh}).error);
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/delete", first.at("created")}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setactive", kHigh}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/delete", first.at("created")}).error);
   ASSERT_FALSE(plan.Apply());
   const auto second = findBackup("powerplan")->Extra;
   EXPECT_EQ(second.at("previous"), kBalanced);
@@ -143,9 +143,9 @@ TEST_F(FunctionTweaks, PowerPlanCopiesHighPerformanceWhenThePcHasNone) {
 }
 
 TEST_F(FunctionTweaks, PowerPlanUndoFallsBackToBalancedWhenThePreviousSchemeIsGone) {
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/setactive", kHigh}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/setactive", kHigh}).error);
   ASSERT_FALSE(tweak("powerplan").Apply());
-  ASSERT_FALSE(tweaks::runTool("powercfg", {"/delete", kHigh}).error);
+  ASSERT_FALSE(sys::runTool("powercfg", {"/delete", kHigh}).error);
   ASSERT_FALSE(tweak("powerplan").Undo());
   EXPECT_EQ(state("powercfg")["active"], kBalanced);
 }
@@ -169,7 +169,7 @@ TEST_F(FunctionTweaks, PowerSettingsWithNothingRecordedFallBackToWindowsDefaults
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_FALSE(tweak(c.id).Apply());
-    tweaks::changeBackups([&](tweaks::BackupMap& store) { store.erase(c.id); });
+    sys::changeBackups([&](sys::BackupMap& store) { store.erase(c.id); });
     EXPECT_EQ(schemeValue(state("powercfg"), c.setting), Json({0, 0}));
     ASSERT_FALSE(tweak(c.id).Undo());
     EXPECT_EQ(schemeValue(state("powercfg"), c.setting), Json({c.ac, c.dc}));

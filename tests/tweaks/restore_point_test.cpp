@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "tests/tweaks/function_fixture.h"
-#include "tests/tweaks/reg_fixture.h"
-#include "tweaks/backups.h"
+#include "tests/support/registry.h"
+#include "system/backups.h"
 #include "tweaks/restore_point.h"
 
 using namespace tweaks;

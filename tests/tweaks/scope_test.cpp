@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/bridge.h"
-#include "tests/tweaks/engine_fixture.h"
+#include "tests/support/tweak_engine.h"
 #include "tweaks/catalogue.h"
 #include "tweaks/release.h"
 #include "tweaks/scope.h"

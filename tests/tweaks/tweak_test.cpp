@@ -8,9 +8,9 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "tests/support/fixtures.h"
-#include "tests/tweaks/engine_fixture.h"
-#include "tests/tweaks/reg_fixture.h"
-#include "tweaks/backups.h"
+#include "tests/support/tweak_engine.h"
+#include "tests/support/registry.h"
+#include "system/backups.h"
 #include "tweaks/tweak.h"
 
 using namespace tweaks;

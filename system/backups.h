@@ -1,0 +1,63 @@
+// The backup store: the state from before the program first changed something, by key (tweak
+// ids, plus the keys other features add), kept in backup.json in the data folder. Lock-free
+// readers take the store's guard shared; every change takes it exclusively.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "system/registry.h"
+
+namespace sys {
+
+struct TweakBackup {
+  std::vector<SavedValue> Values;            // "values", null when empty
+  std::map<std::string, std::string> Extra;  // "extra", left out when empty
+  // "order", left out when 0: when the entry was made, counting up across the store. Entries
+  // get it from the store as they are added, so that of two entries holding the same value
+  // the older one is known. Entries from a file without it count as older than any new one.
+  uint64_t Order = 0;
+
+  bool operator==(const TweakBackup&) const = default;
+};
+void to_json(base::Json& j, const TweakBackup& b);
+base::Error decodeInto(const base::Json& raw, TweakBackup& b);
+
+using BackupMap = std::map<std::string, TweakBackup>;
+
+std::string backupFile();
+
+// Reads backup.json into the store once at start. A file that cannot be read leaves the store
+// empty; one that exists but does not decode is first kept aside under a new name, so that
+// the next save never destroys the only record of the user's original settings.
+void loadBackups();
+// Writes the whole store to backup.json (sorted keys, two-space indentation), atomically.
+base::Error saveBackups();
+
+// Readers, under the shared guard.
+bool hasBackup(const std::string& key);
+std::optional<TweakBackup> findBackup(const std::string& key);
+BackupMap backupsSnapshot();
+
+// Changes the store under the exclusive guard, then saves it and returns the save's error.
+// The change stays in memory when the save fails; the next successful save writes it.
+base::Error changeBackups(const std::function<void(BackupMap&)>& change);
+
+// Adds an entry (never replacing one under the same key) and saves the store. When the save
+// fails the entry is taken out again, so that nothing shows a backup of a change never made.
+base::Error addBackup(const std::string& key, const TweakBackup& entry);
+
+// A record puts back only what its owner could have written: every saved value must stand at
+// one of the owner's own locations (`own`, computed afresh). A record naming any other value
+// is refused as a whole, before anything is written, and stays in the store.
+base::Error refuseForeign(const TweakBackup& entry, const std::vector<RegChange>& own);
+
+// Empties the store in memory, without saving (for a fresh start in tests).
+void clearBackups();
+
+}  // namespace sys
