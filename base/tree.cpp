@@ -1,6 +1,7 @@
 #include "base/tree.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <climits>
@@ -36,14 +37,20 @@ struct HandleFacts {
   uint64_t id = 0;
 };
 
+// The file index alone, as the folder listing gives it. GetFileInformationByHandle would answer
+// it too, but it also asks the volume for its serial number, which costs more than the rest of
+// a folder's visit (a round trip to the mount manager under Wine) and tells nothing here: the
+// entry and its folder are on one volume.
 Result<HandleFacts> factsOf(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-      !GetFileInformationByHandle(handle, &info))
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
     return {{}, lastError()};
-  return {HandleFacts{tag.FileAttributes,
-                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+  IO_STATUS_BLOCK io{};
+  FILE_INTERNAL_INFORMATION internal{};
+  const NTSTATUS status =
+      NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+  if (status < 0) return {{}, winError(RtlNtStatusToDosError(status))};
+  return {HandleFacts{tag.FileAttributes, static_cast<uint64_t>(internal.IndexNumber.QuadPart)},
           {}};
 }
 

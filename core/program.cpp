@@ -26,4 +26,9 @@ bool elevated() {
   return elevatedFlag;
 }
 
+std::string copyMarker() {
+  static volatile char separator = '-';
+  return std::string("Tessarune ") + separator + " before tweaks";
+}
+
 }  // namespace core

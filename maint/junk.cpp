@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/folders.h"
 #include "base/tree.h"
+#include "base/text.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "maint/junk_rules.h"
@@ -40,9 +41,12 @@ std::vector<base::FileIdentity> keptIdentities() {
         &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Pictures, &FOLDERID_Music,
         &FOLDERID_Videos})
     if (auto known = base::knownFolder(*id); known.ok()) folders.push_back(known.value);
+  // The known folders share most of their parents; each folder's identity is read once, since
+  // every read asks the volume for its serial number.
+  std::set<std::string> seen;
   std::vector<base::FileIdentity> kept;
   for (std::string folder : folders) {
-    while (!folder.empty()) {
+    while (!folder.empty() && seen.insert(base::lower(folder)).second) {
       if (auto id = base::fileIdentity(folder); id.ok()) kept.push_back(id.value);
       const std::string up = base::dirOf(folder);
       if (up == folder || up == ".") break;

@@ -1,6 +1,7 @@
 #include "tweaks/restore_point.h"
 
 #include "base/text.h"
+#include "core/program.h"
 #include "tweaks/system_names.h"
 
 namespace tweaks {
@@ -14,10 +15,12 @@ constexpr const char* kFrequency = "SystemRestorePointCreationFrequency";
 // in between still knows, next time, what to put back.
 constexpr const char* kFrequencyBackup = "restorepoint:frequency";
 
-constexpr const char* kScript =
-    "$ErrorActionPreference='Stop'; Enable-ComputerRestore -Drive \"$env:SystemDrive\\\" "
-    "-ErrorAction SilentlyContinue; Checkpoint-Computer -Description 'Tessarune - before tweaks' "
-    "-RestorePointType MODIFY_SETTINGS";
+// The description is the program's copy marker, which only the program's resource may hold whole.
+std::string script() {
+  return "$ErrorActionPreference='Stop'; Enable-ComputerRestore -Drive \"$env:SystemDrive\\\" "
+         "-ErrorAction SilentlyContinue; Checkpoint-Computer -Description '" +
+         core::copyMarker() + "' -RestorePointType MODIFY_SETTINGS";
+}
 
 // Sets the limit to 0 after saving it; the saved state, or none when it could not be read
 // exactly (then nothing is changed, as nothing could be put back).
@@ -56,7 +59,7 @@ base::Error createRestorePoint() {
   const std::optional<SavedValue> limit = liftLimit();
   auto run =
       runTool("powershell",
-              {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", kScript},
+              {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", script()},
               Output::combined, kLongDeadline);
   if (limit) restoreLimit(*limit);
   if (!run.error) return {};

@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "core/program.h"
 
 namespace update {
 
@@ -41,13 +42,8 @@ std::optional<std::string> identityVersionAt(std::string_view text, size_t pos) 
 
 }  // namespace
 
-std::string copyMarker() {
-  static volatile char separator = '-';
-  return std::string("Tessarune ") + separator + " before tweaks";
-}
-
 std::optional<std::string> imageVersion(std::string_view bytes) {
-  if (bytes.substr(0, 2) != "MZ" || bytes.find(copyMarker()) == std::string_view::npos)
+  if (bytes.substr(0, 2) != "MZ" || bytes.find(core::copyMarker()) == std::string_view::npos)
     return std::nullopt;
   static constexpr std::string_view lead = "assemblyIdentity version=\"";
   for (size_t at = bytes.find(lead); at != std::string_view::npos; at = bytes.find(lead, at + 1)) {

@@ -11,11 +11,6 @@ namespace update {
 inline constexpr long long kMinCopySize = 1048576;
 inline constexpr long long kMaxCopySize = 67108864;
 
-// The text every build of the program carries in its resources, beside its manifest's identity
-// line. It is put together at run time, so that a program that only looks for it (a test
-// program, say) does not carry it and is never taken for a copy.
-std::string copyMarker();
-
 // The version of the program image in bytes: nothing when the bytes are not a Windows
 // program carrying the marker; the identity line's first three numbers when it has one,
 // else "1.0.0".

@@ -105,7 +105,11 @@ int checkpoint(Json& state) {
                  "\n");
     return 0;
   }
-  points.push_back(Json{{"description", "Tessarune - before tweaks"}, {"frequency", minutes}});
+  // The program's description, which doubles as the mark its copies are known by: held whole in
+  // this file, it would make the stand-in pass for a copy of the program in the folder they share.
+  static volatile char dash = '-';
+  const std::string description = std::string("Tessarune ") + dash + " before tweaks";
+  points.push_back(Json{{"description", description}, {"frequency", minutes}});
   standin::saveState("powershell", state);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/program.h"
 #include "update/copies.h"
 #include "update/version.h"
 
@@ -32,7 +33,7 @@ TEST(Version, ParseVersionStripsNonDigitsAtPartEnds) {
 }
 
 TEST(ProgramImage, VersionComesFromTheIdentityLineOfAMarkedImage) {
-  const std::string marker = update::copyMarker();
+  const std::string marker = core::copyMarker();
   const std::string identity =
       "assemblyIdentity version=\"3.9.1.0\" processorArchitecture=\"amd64\" name=\"Tessarune\"";
   struct Case {

@@ -6,31 +6,16 @@
 // status question asked alone; the slowest of them is the floor the list cannot beat.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/bench/measure.h"
 #include "tweaks/actions.h"
 #include "tweaks/tweak_list.h"
 #include "tweaks/view.h"
 
-namespace {
-
-double seconds(const std::function<void()>& work) {
-  std::vector<double> runs;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(runs.begin(), runs.end());
-  return runs[runs.size() / 2];
-}
-
-}  // namespace
+using bench::seconds;
 
 int main(int argc, char** argv) {
   const std::string delay = argc > 1 ? argv[1] : "300";
@@ -61,6 +46,6 @@ int main(int argc, char** argv) {
   const double list = seconds([] { tweaks::actionTweaks({}); });
   std::printf("\n\"tweaks\" (%zu tweaks): %.3f s\n", tweaks::tweakList().size(), list);
   std::printf("slowest single probe (%s): %.3f s\n", slowestId.c_str(), slowest);
-  std::printf("ratio: %.2f (goal: at most 2)\n", list / slowest);
+  bench::printRatio("tweak list against its slowest probe", list / slowest, "at most", 1.5);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "tests/support/fixtures.h"
+#include "core/program.h"
 #include "update/copies.h"
 
 namespace testsupport {
@@ -11,7 +12,7 @@ namespace testsupport {
 std::string copyImage(long long size, const std::string& version, bool marked) {
   auto idler = base::readFile(base::joinPath(binFolder(), "idler.exe"));
   if (!idler.ok()) throw std::runtime_error("idler.exe: " + idler.error.message());
-  std::string tail = marked ? update::copyMarker() : "";
+  std::string tail = marked ? core::copyMarker() : "";
   if (!version.empty())
     tail += " assemblyIdentity version=\"" + version +
             ".0\" processorArchitecture=\"amd64\" name=\"Tessarune\"";

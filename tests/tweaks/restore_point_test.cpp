@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/program.h"
 #include "tests/tweaks/function_fixture.h"
 #include "tests/support/registry.h"
 #include "system/backups.h"
@@ -66,7 +67,7 @@ TEST_F(RestorePoint, TwoInARowAreMadeAndTheLimitIsPutBackAsItWas) {
     const base::Json points = state("powershell")["restorePoints"];
     ASSERT_EQ(points.size(), 2u) << points.dump();
     for (const base::Json& point : points) {
-      EXPECT_EQ(point["description"], "Tessarune - before tweaks");
+      EXPECT_EQ(point["description"], core::copyMarker());
       EXPECT_EQ(point["frequency"], 0);
     }
     const RawValue after = rawRead("HKLM", kSystemRestore, kFrequency);
