@@ -3,12 +3,10 @@
 // snapshot is a Map from a case-folded id to { shown, value }, so that two of them compare
 // entry by entry whatever they came from.
 import { createHash } from 'node:crypto';
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
+import { wineTool } from './wine-tool.mjs';
 
-const run = promisify(execFile);
 
 // Registry value types as Windows numbers them.
 const REG_SZ = 1;
@@ -105,7 +103,7 @@ export async function registrySnapshot(roots, { prefix, env }) {
   fs.mkdirSync(temp, { recursive: true });
   const parsed = await Promise.all(roots.map(async (root, i) => {
     const file = `tsr-snapshot-${process.pid}-${i}.reg`;
-    await run('wine', ['reg', 'export', root, `C:\\windows\\temp\\${file}`, '/y'], { env, timeout: 120000 });
+    await wineTool(['reg', 'export', root, `C:\\windows\\temp\\${file}`, '/y'], { env, timeout: 120000 });
     const buffer = fs.readFileSync(path.join(temp, file));
     fs.rmSync(path.join(temp, file));
     return parseRegFile(buffer);

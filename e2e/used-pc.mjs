@@ -4,12 +4,10 @@
 // libraries with settings files, Minecraft's options, DNS servers set by hand on a network
 // interface with its adapter, services with start types of their own, an NVIDIA driver with a
 // few settings changed, and power, boot and task settings of the tool stand-ins changed.
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
+import { wineTool } from './wine-tool.mjs';
 
-const run = promisify(execFile);
 
 export const HKLM = 'HKEY_LOCAL_MACHINE';
 export const HKCU = 'HKEY_CURRENT_USER';
@@ -72,7 +70,7 @@ export async function importValues(values, { prefix, env }) {
   const file = `tsr-dress-${process.pid}-${++imports}.reg`;
   const full = path.join(prefix, 'drive_c', 'windows', 'temp', file);
   put(full, Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]));
-  await run('wine', ['reg', 'import', `C:\\windows\\temp\\${file}`], { env, timeout: 120000 });
+  await wineTool(['reg', 'import', `C:\\windows\\temp\\${file}`], { env, timeout: 120000 });
   fs.rmSync(full);
 }
 
@@ -108,7 +106,7 @@ function ownValue(changes) {
 // and adapter, are always given one. Policy values get every fifth one as text, a type the
 // tweaks do not write, so that putting back the type is checked too. Returns the count.
 async function dressCatalogue({ prefix, env }) {
-  const { stdout } = await run('wine', ['T:\\catalogue_changes.exe'], { env, timeout: 120000, maxBuffer: 64 << 20 });
+  const { stdout } = await wineTool(['T:\\catalogue_changes.exe'], { env, timeout: 120000, maxBuffer: 64 << 20 });
   const byLocation = new Map();
   for (const tweak of JSON.parse(stdout)) {
     for (const c of tweak.changes) {
@@ -207,7 +205,7 @@ function editJSON(file, edit) {
 async function dressStandins(prefix, env) {
   const folder = touchedFolders(prefix).standins;
   await Promise.all([['powercfg', '/list'], ['bcdedit', '/enum', '{current}'], ['schtasks', '/Query', '/TN', '\\Microsoft\\Windows\\Maps\\MapsToastTask', '/FO', 'CSV', '/NH']]
-    .map((args) => run('wine', args, { env, timeout: 60000 })));
+    .map((args) => wineTool(args, { env, timeout: 60000 })));
   const ownPower = {
     '0cc5b647-c1df-4637-891a-dec35c318583': [50, 25],  // core parking
     '893dee8e-2bef-41e0-89c6-b55d0929964c': [20, 10],  // minimum processor state

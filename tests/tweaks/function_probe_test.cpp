@@ -161,14 +161,16 @@ TEST_F(FailedProbes, NeitherOnNorOffAndNotSwitchedEitherWay) {
     failCommands("");
     EXPECT_EQ(snapshot(), before);
 
-    ASSERT_FALSE(t.Apply());
-    const std::string applied = snapshot();
+    const base::Error applied = t.Apply();
+    ASSERT_FALSE(applied) << applied.message();
+    const std::string afterApply = snapshot();
     failCommands(c.fail);
     EXPECT_EQ(t.Undo().message(), c.error);
     failCommands("");
     EXPECT_TRUE(findBackup(c.id));
-    EXPECT_EQ(snapshot(), applied);
-    ASSERT_FALSE(t.Undo());
+    EXPECT_EQ(snapshot(), afterApply);
+    const base::Error undone = t.Undo();
+    ASSERT_FALSE(undone) << undone.message();
   }
 }
 
