@@ -32,11 +32,9 @@ using BoundFunction = std::function<void(const base::Json& args, const PageLoad&
 class BridgeHost final : public WindowShell {
  public:
   BridgeHost(const WindowOptions& options, BridgeHostOptions hostOptions)
-      : window_(options), hostOptions_(hostOptions) {}
+      : options_(options), hostOptions_(hostOptions) {}
 
   base::Error start() {
-    if (!window_.window())
-      return base::Error("Tessarune couldn't open its window: " + window_.createError().message());
     const base::Error error =
         server_.start({[this](const std::string& load) { return page(load); },
                        [this](const std::string& name, const base::Json& args,
@@ -52,10 +50,14 @@ class BridgeHost final : public WindowShell {
   }
 
   void setSize(int width, int height, bool minimumHint) override {
-    if (minimumHint)
+    if (minimumHint) {
       window_.setMinimumSize(width, height);
-    else
+    } else if (window_.window()) {
       window_.setSize(width, height);
+    } else {
+      options_.width = width;
+      options_.height = height;
+    }
   }
 
   void bind(const std::string& name, BoundFunction fn) override {
@@ -73,9 +75,13 @@ class BridgeHost final : public WindowShell {
     html_ = html;
   }
 
-  void run() override {
+  base::Error run() override {
     publish();
-    window_.run();
+    const bool opened = window_.open(options_);
+    window_.run();  // without a window it only lets go of what was queued
+    if (!opened)
+      return base::Error("Tessarune couldn't open its window: " + window_.createError().message());
+    return {};
   }
   bool dispatch(std::function<void()> fn) override { return window_.dispatch(std::move(fn)); }
   void eval(const std::string& script) override { server_.send(script); }
@@ -123,6 +129,7 @@ class BridgeHost final : public WindowShell {
     return {};
   }
 
+  WindowOptions options_;
   NativeWindow window_;
   BridgeHostOptions hostOptions_;
   BridgeServer server_;

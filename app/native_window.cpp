@@ -78,6 +78,10 @@ ScreenBox centredIn(int width, int height, const ScreenBox& workArea) {
 }
 
 NativeWindow::NativeWindow(const WindowOptions& options) {
+  open(options);
+}
+
+bool NativeWindow::open(const WindowOptions& options) {
   registerClass();
   const ScreenBox box = centredIn(options.width, options.height,
                                   workAreaOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)));
@@ -86,12 +90,20 @@ NativeWindow::NativeWindow(const WindowOptions& options) {
                               nullptr, GetModuleHandleW(nullptr), this);
   if (!made) {
     createError_ = base::lastError();
-    return;
+    return false;
   }
   dpi_ = windowDpi(made);
   window_ = made;
   ShowWindow(made, SW_SHOWNORMAL);
   UpdateWindow(made);
+  // Work queued before the window existed was posted to no one.
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    queued = !queue_.empty();
+  }
+  if (queued) PostMessageW(made, kRunQueued, 0, 0);
+  return true;
 }
 
 NativeWindow::~NativeWindow() {
@@ -115,9 +127,11 @@ void NativeWindow::setStatus(const std::string& text) {
 
 void NativeWindow::run() {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  if (window_) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
   }
   // Nothing queued now will ever run: it is dropped here, so that a caller waiting on its
   // answer learns at once, and later dispatches are refused.

@@ -34,8 +34,9 @@ ScreenBox centredIn(int width, int height, const ScreenBox& workArea);
 
 class NativeWindow {
  public:
-  // Creates the window centred in the primary monitor's work area and no larger than it; check
-  // window() for success, and createError() for the system's reason when it failed.
+  // No window yet: work can be queued for the window thread before open().
+  NativeWindow() = default;
+  // Opens the window at once (see open); check window() for success.
   explicit NativeWindow(const WindowOptions& options);
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -44,10 +45,15 @@ class NativeWindow {
   // Read from any thread; null once the window is gone.
   HWND__* window() const { return window_.load(); }
   const base::Error& createError() const { return createError_; }
+  // Creates the window centred in the primary monitor's work area and no larger than it, and
+  // wakes it for any work queued before; false, with createError() saying why, when it failed.
+  bool open(const WindowOptions& options);
   void setMinimumSize(int width, int height);
   void setSize(int width, int height);
   // The line the client area shows.
   void setStatus(const std::string& text);
+  // The message loop, until the window closes or terminate(); without a window it returns at
+  // once. Either way, what is still queued is dropped and later dispatches are refused.
   void run();
   // Queues fn for the window thread; false, with fn dropped at once, after the loop has ended.
   bool dispatch(std::function<void()> fn);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/error.h"
 #include "base/json.h"
 
 struct HWND__;
@@ -29,8 +30,9 @@ class WindowShell {
   // A script that runs in every new document before the page's own scripts.
   virtual void init(const std::string& script) = 0;
   virtual void setHtml(const std::string& html) = 0;
-  // The message loop; returns when terminate is called or the window is closed.
-  virtual void run() = 0;
+  // The message loop; returns when terminate is called or the window is closed, or at once
+  // with the reason when a host that opens its window here could not open it.
+  virtual base::Error run() = 0;
   // Callable from any thread: queues fn for the window thread, which runs queued functions
   // in order. Once the message loop has ended nothing runs any more: fn is dropped at once
   // and the answer is false.

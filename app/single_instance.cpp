@@ -161,11 +161,13 @@ void closeOldInstances(const std::string& ownPath) {
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
     if (!process) continue;
     const std::string path = processImage(process.get());
-    if (path.empty() || isOwnFile(path, own, ownIdentity)) continue;
+    // The checks that need only the path come first: under Wine every question to a file or a
+    // process is a round trip to the server, and most processes run from the Windows folder.
+    if (path.empty() || base::lower(path).starts_with(windows)) continue;
     if (!seen.insert(base::lower(path)).second) continue;
+    if (isOwnFile(path, own, ownIdentity)) continue;
     const long long size = fileSize(path);
     if (size < update::kMinCopySize || size > update::kMaxCopySize) continue;
-    if (base::lower(path).starts_with(windows)) continue;
     const auto version = update::tessaruneVersionOf(path);
     if (!version || update::newer(*version, core::kVersion)) continue;
     TerminateProcess(process.get(), 0);

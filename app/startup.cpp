@@ -151,7 +151,10 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   host->setHtml(std::string(pageHtml));
   // Runs once the message loop has started, by when the page is ready.
   if (!host->dispatch(startCleanup)) startCleanup();
-  host->run();
+  if (base::Error error = host->run()) {
+    startCleanup();  // the loop never ran what was queued
+    return showStartFailure(error, ShellFailure::other);
+  }
 
   // Shutdown: a boost that left processes suspended is ended here, before the window goes.
   boost::endPausedBoost();

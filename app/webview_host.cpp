@@ -262,7 +262,10 @@ class WebViewHost final : public WindowShell {
     webView_->NavigateToString(base::utf16(html).c_str());
   }
 
-  void run() override { window_.run(); }
+  base::Error run() override {
+    window_.run();
+    return {};
+  }
   bool dispatch(std::function<void()> fn) override { return window_.dispatch(std::move(fn)); }
   void eval(const std::string& script) override {
     if (webView_) webView_->ExecuteScript(base::utf16(script).c_str(), nullptr);

@@ -15,8 +15,23 @@ namespace {
 
 constexpr DWORD kMaxFile = 1024;
 
+using DialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// The dialogs' library is loaded when the first dialog opens, and only from the system folder:
+// it brings the common controls and their visual styles with it, which under Wine also start
+// the display driver, and every start of the program would pay for that before its page is up.
+DialogFunction dialogFunction(bool save) {
+  static const HMODULE library =
+      LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!library) return nullptr;
+  return reinterpret_cast<DialogFunction>(reinterpret_cast<void*>(
+      GetProcAddress(library, save ? "GetSaveFileNameW" : "GetOpenFileNameW")));
+}
+
 dialogAnswer runDialog(HWND owner, bool save, const std::string& title, const std::string& filter,
                        const std::string& defaultExt, const std::string& initialName) {
+  const DialogFunction show = dialogFunction(save);
+  if (!show) return {};
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string filterText = filter;
   std::replace(filterText.begin(), filterText.end(), '|', '\0');
@@ -36,14 +51,9 @@ dialogAnswer runDialog(HWND owner, bool save, const std::string& title, const st
   ofn.nMaxFile = kMaxFile;
   ofn.lpstrTitle = wideTitle.c_str();
   if (!defaultExt.empty()) ofn.lpstrDefExt = wideExt.c_str();
-  BOOL chosen = FALSE;
-  if (save) {
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-    chosen = GetSaveFileNameW(&ofn);
-  } else {
-    ofn.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    chosen = GetOpenFileNameW(&ofn);
-  }
+  ofn.Flags = save ? OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST
+                   : OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  const BOOL chosen = show(&ofn);
   if (com == S_OK || com == S_FALSE) CoUninitialize();
   if (!chosen) return {};
   return {base::utf8(std::wstring_view(file.c_str())), true};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/native_window.h"
 
 namespace {
@@ -105,6 +107,30 @@ TEST(NativeWindowLoop, ClosingTheWindowEndsTheLoopButDestroyingItLeavesNoQuitBeh
   SendMessageW(window.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(window.window(), nullptr);
   EXPECT_TRUE(quitPending());
+}
+
+TEST(NativeWindowLoop, WorkQueuedBeforeTheWindowOpensRunsOnceItsLoopDoes) {
+  app::NativeWindow window;
+  std::vector<int> ran;
+  ASSERT_TRUE(window.dispatch([&] { ran.push_back(1); }));
+  ASSERT_TRUE(window.dispatch([&] {
+    ran.push_back(2);
+    window.terminate();
+  }));
+  ASSERT_TRUE(window.open(windowOf(400, 300)));
+  window.run();
+  EXPECT_EQ(ran, std::vector<int>({1, 2}));
+  EXPECT_FALSE(window.dispatch([] {}));
+  window.destroy();
+}
+
+TEST(NativeWindowLoop, WithoutAWindowTheLoopEndsAtOnceAndDropsWhatWasQueued) {
+  app::NativeWindow window;
+  bool ran = false;
+  ASSERT_TRUE(window.dispatch([&] { ran = true; }));
+  window.run();  // a loop without a window would wait for ever
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(window.dispatch([] {}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class RecordingShell : public app::WindowShell {
             std::function<void(const base::Json&, const app::PageLoad&)> fn) override;
   void init(const std::string&) override {}
   void setHtml(const std::string&) override {}
-  void run() override {}
+  base::Error run() override { return {}; }
   bool dispatch(std::function<void()> fn) override;
   void eval(const std::string& script) override { evalIn("", script); }
   void evalIn(const app::PageLoad& load, const std::string& script) override;
