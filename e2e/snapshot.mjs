@@ -95,9 +95,16 @@ const fold = (text) => text.toLowerCase();
 // The id of a registry value in a snapshot.
 export const regId = (key, name) => `reg:${fold(key)}\\\\${fold(name)}`;
 
+// Wine keeps the display's settings of the running session in volatile keys of its own, made
+// when a program first brings up the display driver and gone when Wine's desktop ends; they say
+// nothing of what a program changed.
+const wineSession = fold('HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters');
+const ofWineSession = (key) => fold(key) === wineSession || fold(key).startsWith(`${wineSession}\\`);
+
 // Exports each registry key (with everything below it) through `reg export` in the prefix, all
 // at once, and gives one snapshot of their values and their keys (a key is an entry of its own,
 // so that a key made or removed shows even when it holds no values).
+// Wine's session keys are left out.
 export async function registrySnapshot(roots, { prefix, env }) {
   const temp = path.join(prefix, 'drive_c', 'windows', 'temp');
   fs.mkdirSync(temp, { recursive: true });
@@ -110,8 +117,8 @@ export async function registrySnapshot(roots, { prefix, env }) {
   }));
   const snap = new Map();
   for (const { keys, values } of parsed) {
-    for (const key of keys) snap.set(`key:${fold(key)}`, { shown: `[${key}]`, value: 'key' });
-    for (const v of values) {
+    for (const key of keys.filter((k) => !ofWineSession(k))) snap.set(`key:${fold(key)}`, { shown: `[${key}]`, value: 'key' });
+    for (const v of values.filter((value) => !ofWineSession(value.key))) {
       snap.set(regId(v.key, v.name), { shown: `${v.key} "${v.name}"`, value: `type ${v.type}: ${v.text}` });
     }
   }
