@@ -9,6 +9,7 @@
 #include "base/handle.h"
 #include "base/security.h"
 #include "base/text.h"
+#include "base/tree.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 
@@ -287,6 +288,27 @@ Error linkRefused(const std::string& path) {
   return Error(baseName(path) + " is a link to another place, so Tessarune won't change it");
 }
 
+namespace {
+
+// The user's folders, from the drive down to the file's own, held as themselves for as long as
+// the file is written: none of them can be swapped for a link meanwhile, and one that is a link
+// already is refused by name.
+Result<HeldFolder> holdUsersFolders(const std::string& path) {
+  const std::string folder = dirOf(path);
+  auto held = HeldFolder::open(folder);
+  if (held.ok()) return held;
+  for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
+    const std::string above = folder.substr(0, at);
+    const DWORD attributes = GetFileAttributesW(utf16(above).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return {{}, linkRefused(above)};
+    if (at == std::string::npos) break;
+  }
+  return held;
+}
+
+}  // namespace
+
 Error writeFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
   const std::wstring target = utf16(path);
   std::optional<AccessAttributes> made;
@@ -295,7 +317,11 @@ Error writeFileAtomic(const std::string& path, std::string_view data, const Writ
     if (!made->get()) return made->error();
   }
   DWORD old = INVALID_FILE_ATTRIBUTES;
+  HeldFolder folders;
   if (options.keepExisting) {
+    auto held = holdUsersFolders(path);
+    if (!held.ok()) return held.error;
+    folders = std::move(held.value);
     old = GetFileAttributesW(target.c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT))
       return linkRefused(path);

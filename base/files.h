@@ -61,8 +61,9 @@ struct WriteOptions {
   // SDDL owner and access list for the new file; without it, what the folder passes on.
   const wchar_t* access = nullptr;
   // For a file that belongs to the user (a game's settings file): an existing file keeps its
-  // attributes (read-only included), creation time and access rights, and a link in its
-  // place is refused rather than replaced.
+  // attributes (read-only included), creation time and access rights, a link in its place is
+  // refused rather than replaced, and so is a link among its folders, which are held from the
+  // drive down while it is written.
   bool keepExisting = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "base/tree.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "games/casefold.h"
@@ -142,7 +143,7 @@ base::Error restoreFortnite() {
   const std::string path = fnConfigPath();
   setReadOnly(path, false);
   if (base::Error e = copyFile(backup, path)) return e;
-  return DeleteFileW(base::utf16(backup).c_str()) ? base::Error{} : base::lastError();
+  return base::removeFile(backup);
 }
 
 base::Error lockFortnite(bool on) {

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/handle.h"
 #include "base/json.h"
+#include "base/tree.h"
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "core/activity.h"
@@ -245,8 +246,8 @@ base::Error restoreRoblox() {
   for (const auto& [path, text] : backup.map) {
     base::Error e;
     if (!text) {
-      // A file that is already gone needs nothing.
-      if (!DeleteFileW(base::utf16(path).c_str()) && base::pathExists(path)) e = base::lastError();
+      // A file that is already gone needs nothing; the delete never goes through a link.
+      e = base::removeFile(path);
     } else if (base::isDir(base::dirOf(path))) {
       // A version folder that Roblox has removed since is left gone.
       e = base::writeFileAtomic(path, *text, kUserFile);

@@ -121,6 +121,22 @@ TEST(Files, AUsersFileKeepsItsAttributesAndALinkInItsPlaceIsRefused) {
   testsupport::removeLink(link);
 }
 
+TEST(Files, AUsersFileInAFolderThatIsALinkIsRefusedAtEveryLevel) {
+  ScratchDir dir("linked-folders");
+  const std::string elsewhere = dir.file("elsewhere");
+  testsupport::writeText(elsewhere + "\\Config\\options.txt", "not yours");
+  const std::string link = dir.file("Game");
+  testsupport::plantLink(link, elsewhere);
+  // The link right above the file, and two levels above it.
+  for (const std::string& path : {link + "\\options.txt", link + "\\Config\\options.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(base::writeFileAtomic(path, "new", {.keepExisting = true}), base::linkRefused(link));
+  }
+  EXPECT_FALSE(base::pathExists(elsewhere + "\\options.txt"));
+  EXPECT_EQ(testsupport::readText(elsewhere + "\\Config\\options.txt"), "not yours");
+  testsupport::removeLink(link);
+}
+
 TEST(Files, OnlyAFileThatIsNotThereReadsAsMissing) {
   ScratchDir dir("itself");
   const std::string path = dir.file("flags.json");

@@ -307,6 +307,27 @@ TEST_F(Potato, ASettingsFileThatIsALinkIsRefusedBeforeAnyBackup) {
   base::removeTree(secret);
 }
 
+// The user can swap a folder of a Roblox installation for a link at any time: nothing is then
+// written or deleted behind it, neither when flags are applied nor when they are taken back.
+TEST_F(Potato, NothingIsWrittenOrDeletedBehindAFolderSwappedForALink) {
+  const std::string version = perUser() + "version-aaa";
+  testsupport::writeText(version + "\\RobloxPlayerBeta.exe", "MZ");
+  ASSERT_FALSE(applyRoblox("potato"));  // a file of its own, which the restore deletes
+  const std::string settings = version + "\\ClientSettings";
+  const std::string outside = root() + "\\Outside";
+  testsupport::writeText(outside + "\\ClientAppSettings.json", "not Roblox's");
+  testsupport::moveAside(settings);
+  testsupport::plantLink(settings, outside);
+
+  EXPECT_EQ(applyRoblox("clear"), base::linkRefused(settings));
+  EXPECT_TRUE(restoreRoblox());
+  EXPECT_EQ(readBytes(outside + "\\ClientAppSettings.json"), "not Roblox's");
+  EXPECT_TRUE(base::pathExists(robloxBackupPath())) << "the backup went with nothing restored";
+
+  testsupport::removeLink(settings);
+  base::removeTree(outside);
+}
+
 const std::string kOptions =
     "version:3465\r\n"
     "ao:true\r\n"
