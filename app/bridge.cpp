@@ -1,10 +1,11 @@
 #include "app/bridge.h"
 
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "app/action_table.h"
 #include "base/task.h"
+#include "core/action_lock.h"
 #include "core/activity.h"
 #include "app/shell.h"
 
@@ -12,8 +13,6 @@ namespace app {
 
 namespace {
 
-// Serialises the actions that change the system; only the bridge takes it.
-std::mutex actionLock;
 
 base::RawArgs rawArgs(const std::string& argsText) {
   auto parsed = base::decode(argsText);
@@ -30,11 +29,20 @@ base::Reply faultReply(const std::string& what) {
 
 base::Reply runGuarded(const ActionRow& row, const base::RawArgs& raw, const LockWait& wait) {
   try {
-    std::unique_lock<std::mutex> guard(actionLock, std::defer_lock);
-    if (row.lock == Lock::locked && !guard.try_lock()) {
-      if (wait) wait(false);
-      guard.lock();
-      if (wait) wait(true);
+    // One change at a time on the whole PC, whichever copy makes it.
+    std::optional<core::ActionLock> held;
+    if (row.lock == Lock::locked) {
+      bool waited = false;
+      held.emplace(core::takeActionLock(-1, [&](core::LockHolder holder) {
+        waited = true;
+        if (wait)
+          wait(holder == core::LockHolder::otherCopy ? LockState::waitingOtherCopy
+                                                     : LockState::waiting);
+      }));
+      if (!held->held()) return base::replyError(held->error);
+      if (waited && wait) wait(LockState::started);
+    } else {
+      core::readChangedStateFiles();
     }
     return row.handler(raw);
   } catch (const std::exception& e) {
@@ -129,9 +137,16 @@ std::string resolveScript(int64_t id, const base::Reply& reply) {
          ")";
 }
 
-std::string lockWaitScript(int64_t id, bool started) {
-  return std::string(started ? "window.__started(" : "window.__waiting(") + std::to_string(id) +
-         ")";
+std::string lockWaitScript(int64_t id, LockState state) {
+  switch (state) {
+    case LockState::started:
+      return "window.__started(" + std::to_string(id) + ")";
+    case LockState::waitingOtherCopy:
+      return "window.__waiting(" + std::to_string(id) + ",\"copy\")";
+    case LockState::waiting:
+      break;
+  }
+  return "window.__waiting(" + std::to_string(id) + ")";
 }
 
 std::string answerCall(int64_t id, const std::string& name, const std::string& argsText,
@@ -146,8 +161,8 @@ std::string answerCall(int64_t id, const std::string& name, const std::string& a
 void invoke(int64_t id, const std::string& name, const std::string& argsText,
             const PageLoad& from) {
   auto task = [id, name, argsText, from] {
-    const LockWait tellPage = [id, from](bool started) {
-      const std::string script = lockWaitScript(id, started);
+    const LockWait tellPage = [id, from](LockState state) {
+      const std::string script = lockWaitScript(id, state);
       postToWindow([from, script](WindowShell& host) { host.evalIn(from, script); });
     };
     std::string script;

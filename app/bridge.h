@@ -15,10 +15,11 @@ namespace app {
 // goes to the page load that made the call.
 void invoke(int64_t id, const std::string& name, const std::string& argsText, const PageLoad& from);
 
-// Told, with false, when a locked action finds the action lock held by another action and
-// waits for it, and then, with true, when it has taken the lock and starts. An action that
-// finds the lock free is told nothing.
-using LockWait = std::function<void(bool started)>;
+// Told when a locked action finds the action lock held and waits for it (by another action of
+// this copy, or by another copy of the program), and then when it has taken the lock and
+// starts. An action that finds the lock free is told nothing.
+enum class LockState { waiting, waitingOtherCopy, started };
+using LockWait = std::function<void(LockState)>;
 
 // The whole of one call on the calling thread: decoding, dispatch to the handler under the
 // action lock where the table asks for it, and the answer's script.
@@ -36,9 +37,10 @@ struct ActionRow;
 base::Reply runAction(const ActionRow* row, const std::string& name, const base::RawArgs& raw,
                       const LockWait& wait = {});
 
-// Builds window.__waiting(id) or window.__started(id): tells the page that its call waits
-// behind a running action, or that it has now started, so that the page times only the run.
-std::string lockWaitScript(int64_t id, bool started);
+// Builds window.__waiting(id), window.__waiting(id,"copy") or window.__started(id): tells the
+// page that its call waits behind a running action (of another copy), or that it has now
+// started, so that the page times only the run.
+std::string lockWaitScript(int64_t id, LockState state);
 
 // Builds window.__resolve(id,result,error).
 std::string resolveScript(int64_t id, const base::Reply& reply);

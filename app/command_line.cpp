@@ -1,13 +1,14 @@
 #include "app/command_line.h"
 
 #include <map>
+#include <optional>
 
 #include "app/bridge.h"
 #include "app/console_out.h"
-#include "app/single_instance.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "boost/timer.h"
+#include "core/action_lock.h"
 #include "core/activity.h"
 #include "core/settings.h"
 #include "system/backups.h"
@@ -41,10 +42,11 @@ constexpr ModeArgument kModes[] = {
 };
 
 // The persisted state the actions read, loaded as the window's start loads it (the boost
-// session aside: no mode here touches a boost).
+// session aside: no mode here touches a boost). Only a run that holds the action lock puts
+// back a restore point's limit: the status changes nothing.
 void loadState() {
   sys::loadBackups();
-  tweaks::putBackRestorePointLimit();
+  if (core::holdsActionLock()) tweaks::putBackRestorePointLimit();
   core::loadSettings();
   if (core::settingsSnapshot().timerRes) boost::setTimerRes(true);
 }
@@ -156,6 +158,7 @@ int writeStatus(const CommandLine& command) {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine command;
   bool pageOnly = false;
+  bool waitGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (pageArgument(arg)) {
@@ -164,6 +167,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     if (arg == "--restore-point" && !command.restorePoint) {
       command.restorePoint = true;
+      continue;
+    }
+    if (arg == "--wait" && !waitGiven) {
+      waitGiven = true;
+      const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+      const bool digits = !value.empty() && value.size() <= 5 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoi(value) > kMaxWaitSeconds) return {Mode::refused, {}, false};
+      command.waitSeconds = std::stoi(value);
       continue;
     }
     const ModeArgument* named = nullptr;
@@ -179,7 +191,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   const bool windowless = command.mode != Mode::page;
-  if ((windowless && pageOnly) || (command.restorePoint && command.mode != Mode::applySetup))
+  if ((windowless && pageOnly) || (command.restorePoint && command.mode != Mode::applySetup) ||
+      (waitGiven && !windowless))
     return {Mode::refused, {}, false};
   return command;
 }
@@ -197,9 +210,18 @@ int runCommandLine(const CommandLine& command, bool elevated) {
         "Tessarune needs administrator rights to change system settings. Nothing was changed.");
     return kNotAdmin;
   }
-  if (otherCopyRunning()) {
-    printLine("Another copy of Tessarune is running. Nothing was changed.");
-    return kOtherCopy;
+  // A page left open holds the lock only while one of its changes runs.
+  std::optional<core::ActionLock> lock;
+  if (command.mode != Mode::status) {
+    lock.emplace(core::takeActionLock(command.waitSeconds * 1000));
+    if (!lock->held()) {
+      const bool busy = lock->busy;
+      printLine(busy ? "Another copy of Tessarune is making changes. Nothing was changed."
+                     : "Tessarune couldn't take its lock: " + lock->error.message() +
+                           ". Nothing was changed.");
+      core::logActivity("Command line", "Nothing was changed: " + lock->error.message());
+      return busy ? kOtherCopy : kSomeFailed;
+    }
   }
   loadState();
   switch (command.mode) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/winhelpers.h"
+#include "core/action_lock.h"
 #include "core/program.h"
 #include "base/files.h"
 #include "base/handle.h"
@@ -21,9 +22,8 @@ namespace app {
 
 namespace {
 
-// Held for the life of the process; the system releases them when the process ends.
-HANDLE instanceMutex = nullptr;
-HANDLE machineMutex = nullptr;
+// Held for the life of the process; the system closes it when the process ends.
+HANDLE instanceFile = nullptr;
 
 bool raiseOtherCopy() {
   for (const wchar_t* title : {L"Tessarune BETA", L"Tessarune"}) {
@@ -92,24 +92,28 @@ long long fileSize(const std::string& path) {
 
 }  // namespace
 
+std::string instanceFileName(unsigned long session) {
+  return "instance-" + std::to_string(session) + ".lock";
+}
+
 void releaseSingleInstance() {
-  if (!instanceMutex) return;
-  ReleaseMutex(instanceMutex);
-  CloseHandle(instanceMutex);
-  instanceMutex = nullptr;
+  if (!instanceFile) return;
+  CloseHandle(instanceFile);
+  instanceFile = nullptr;
 }
 
 Claim claimInstance(int waitMs, int raiseWaitMs) {
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  const std::string name = instanceFileName(session);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, kInstanceMutex);
-    const DWORD error = GetLastError();
-    if (mutex && error != ERROR_ALREADY_EXISTS) {
-      instanceMutex = mutex;
+    const core::heldFile held = core::holdDataFile(name);
+    if (!held.busy) {
+      instanceFile = static_cast<HANDLE>(held.handle);
       return Claim::claimed;
     }
-    if (mutex) CloseHandle(mutex);
-    if (error != ERROR_ALREADY_EXISTS || std::chrono::steady_clock::now() >= deadline) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   return raiseOtherCopyWithin(raiseWaitMs) ? Claim::otherRaised : Claim::otherUnseen;
@@ -119,26 +123,6 @@ bool claimSingleInstance(int waitMs) {
   const Claim claim = claimInstance(waitMs, 5000);
   if (claim == Claim::otherUnseen) messageBox(kBlockedText, "Tessarune", MB_ICONWARNING | MB_OK);
   return claim == Claim::claimed;
-}
-
-bool claimMachineMark() {
-  if (machineMutex) return true;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMachineMutex);
-  if (!mutex) return false;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
-    return false;
-  }
-  machineMutex = mutex;
-  return true;
-}
-
-bool otherCopyRunning() {
-  // A copy of an earlier version holds only the session's lock.
-  HANDLE session = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
-  if (session) CloseHandle(session);
-  if (session || GetLastError() == ERROR_ACCESS_DENIED) return true;
-  return !claimMachineMark();
 }
 
 void closeOldInstances(const std::string& ownPath) {

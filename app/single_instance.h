@@ -5,9 +5,10 @@
 
 namespace app {
 
-inline constexpr const wchar_t* kInstanceMutex = L"Local\\TessaruneOptimizerSingleInstance";
-// One copy per PC for the windowless modes, whatever session a copy runs in.
-inline constexpr const wchar_t* kMachineMutex = L"Global\\TessaruneOptimizerRunning";
+// The session's claim is a file of the data folder held open without sharing, where only the
+// program's own copies can open anything: no other program can hold it first, as it could a
+// named object.
+std::string instanceFileName(unsigned long session);
 
 // What a claim on the session's mutex came to.
 enum class Claim {
@@ -16,26 +17,20 @@ enum class Claim {
   otherUnseen,  // something holds it, but no window of ours showed up to raise
 };
 
-// Claims the session's mutex, retrying every 250 ms for up to waitMs while another copy holds
-// it. On failure looks for the other copy's window for up to raiseWaitMs and raises it.
+// Claims the session's instance, retrying every 250 ms for up to waitMs while another copy
+// holds it. On failure looks for the other copy's window for up to raiseWaitMs and raises it.
+// When the claim cannot be made at all (the data folder cannot be written), this copy runs.
 Claim claimInstance(int waitMs, int raiseWaitMs);
 
-// claimInstance, with a few seconds for the other copy's window to show. Any program in the
-// session can create the mutex first, so when no window shows, a message box says why this
-// copy does not start instead of it vanishing. True only when claimed.
+// claimInstance, with a few seconds for the other copy's window to show. Only a copy of the
+// program can hold the claim, so when no window shows (a copy still starting, or hung), a
+// message box says why this copy does not start instead of it vanishing. True only when
+// claimed.
 bool claimSingleInstance(int waitMs);
 
 inline constexpr const char* kBlockedText =
     "Tessarune can't start because another program is holding its start-up lock, and no "
     "Tessarune window could be found.\n\nRestart your PC, then start Tessarune again.";
-
-// Marks, for every session of the PC, that a copy of the program runs, for as long as this
-// process lives. False when another copy (or anything else) holds the mark already.
-bool claimMachineMark();
-
-// Whether a copy of the program runs its window in this session or holds the machine's mark;
-// the windowless modes then leave the PC alone. Claims the mark when free.
-bool otherCopyRunning();
 
 // Gives up this process's claim, so another copy may start while this one still runs.
 void releaseSingleInstance();

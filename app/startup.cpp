@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/bridge.h"
+#include "core/action_lock.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "app/single_instance.h"
@@ -106,8 +107,6 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   const int wait = instanceWaitMs(args);
   if (auto path = exePath(); path.ok()) closeOldInstances(path.value);
   if (!claimSingleInstance(wait)) return 0;
-  // The windowless modes of other copies, in any session, leave the PC alone while it runs.
-  claimMachineMark();
 
   // Background tasks start here, in this order: the start-up clean-up of old copies, the
   // game watcher, the boost guard. The clean-up walks the user's folders, so it only becomes
@@ -124,7 +123,10 @@ int runProgram(const std::vector<std::string>& args, bool elevated, std::string_
   // back as soon as the backups are in.
   boost::loadSession();
   sys::loadBackups();
-  tweaks::putBackRestorePointLimit();
+  // Only when no other copy is making a change: one that is may have lifted the limit for its
+  // own restore point, and puts it back itself.
+  if (core::ActionLock lock = core::takeActionLock(0); lock.held())
+    tweaks::putBackRestorePointLimit();
   core::loadSettings();
   // Windows keeps a timer request only while its process lives, so each start asks again.
   if (core::settingsSnapshot().timerRes) boost::setTimerRes(true);

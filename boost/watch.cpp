@@ -12,6 +12,7 @@
 #include "system/procs.h"
 #include "boost/run.h"
 #include "boost/session.h"
+#include "core/action_lock.h"
 #include "core/settings.h"
 #include "games/library.h"
 
@@ -65,6 +66,10 @@ void watchOnce(int& misses) {
   }
   if (!game.empty()) {
     if (!active) {
+      // A boost changes the PC: never beside another change, of this copy or another; the
+      // next poll tries again.
+      const core::ActionLock lock = core::takeActionLock(0);
+      if (!lock.held()) return;
       auto run = runBoost(true, game);
       if (run.ok()) notifyBoost("started", run.value);
     }
@@ -76,6 +81,8 @@ void watchOnce(int& misses) {
     return;
   }
   if (++misses < kMissesToEnd) return;
+  const core::ActionLock lock = core::takeActionLock(0);
+  if (!lock.held()) return;
   auto end = endBoost();
   if (end.ok()) notifyBoost("ended", end.value);
   misses = 0;

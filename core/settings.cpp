@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/action_lock.h"
 #include "core/datadir.h"
 #include "core/state_access.h"
 #include "base/files.h"
@@ -17,6 +18,13 @@ base::Error saveLocked() {
   return writeStateFile(path, base::encodeFile(base::Json(current)));
 }
 
+}  // namespace
+
+void loadSettings();
+
+namespace {
+// Read again, under the action lock, whenever another copy wrote the file since.
+const bool watched = (watchStateFile(settingsPath, loadSettings), true);
 }  // namespace
 
 void loadSettings() {

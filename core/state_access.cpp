@@ -7,6 +7,7 @@
 #include "base/security.h"
 #include "base/utf.h"
 #include "base/winerror.h"
+#include "core/action_lock.h"
 #include "core/activity.h"
 
 namespace core {
@@ -156,11 +157,14 @@ stateText readStateFile(const std::string& path) {
     return {{}, base::Error(name + " wasn't made by Tessarune, so it was set aside unread"), true};
   }
   auto read = base::readAll(file.get());
+  noteStateFile(path, file.get());
   return {std::move(read.value), read.error, false};
 }
 
 base::Error writeStateFile(const std::string& path, std::string_view data) {
-  return base::writeFileAtomic(path, data, {.access = L"O:BA"});
+  base::Error written = base::writeFileAtomic(path, data, {.access = L"O:BA"});
+  if (!written) noteStateFile(path);
+  return written;
 }
 
 }  // namespace core

@@ -108,7 +108,7 @@ describe('the command line', () => {
     assert.deepEqual(changes(original, await registry()), []);
 
     // The page applies the same tweaks to the same registry; a windowless copy started while it
-    // runs changes nothing.
+    // is open (and making no change) reverts them, and the page sees that.
     const program = await startProgram();
     try {
       const page = await openInterface(program.url);
@@ -118,13 +118,11 @@ describe('the command line', () => {
       assert.deepEqual(changes(byCommandLine, byPage), []);
       assert.deepEqual(changes(byPage, byCommandLine), []);
 
-      const kept = read(backupFile);
-      const refused = await cli('--revert-all');
-      assert.equal(refused.code, 4, refused.out);
-      assert.match(refused.out, /Another copy of Tessarune is running\. Nothing was changed\./);
-      assert.equal(read(backupFile), kept);
-      assert.deepEqual(changes(byPage, await registry()), []);
-      await page.evaluate(() => call('revertAll'));
+      const beside = await cli('--revert-all');
+      assert.equal(beside.code, 0, beside.out);
+      assert.deepEqual(changes(original, await registry()), []);
+      const preview = await page.evaluate(() => call('revertPreview'));
+      assert.equal(preview.tweaks, 0, 'the page reads what the other copy reverted');
     } finally {
       await closeBrowsers();
       await program.stop();

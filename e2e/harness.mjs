@@ -67,10 +67,11 @@ export function reportStuck(what) {
 }
 
 // Runs a program of ours under Wine; the result can be waited on and stopped.
-export function runWine(args) {
+// extraEnv reaches the program and the stand-in tools it starts (TESSARUNE_STANDIN_DELAY_MS).
+export function runWine(args, extraEnv = {}) {
   // Wine's error channel stays on for our programs (its fixme noise off): a program that ends
   // by itself at once then says why, where a silent exit code would say nothing.
-  const child = spawn('wine', args, { env: { ...wineEnv, WINEDEBUG: 'fixme-all' }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn('wine', args, { env: { ...wineEnv, WINEDEBUG: 'fixme-all', ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   let errors = '';
   child.stdout.on('data', (d) => { output += d; });

@@ -65,22 +65,31 @@ function startClock(id, entry) {
   }, entry.limit);
 }
 
-function tellWaiting(entry, on) {
-  if (entry.waiting === on) return;
+// who: 'copy' when the change waited for is another copy's of Tessarune (a deployment tool's
+// command line, another account's window), else this window's own.
+function tellWaiting(entry, on, who) {
+  if (entry.waiting === on && entry.who === who) return;
   entry.waiting = on;
-  if (entry.hooks.waiting) entry.hooks.waiting(on);
+  entry.who = who;
+  if (entry.hooks.waiting) entry.hooks.waiting(on, who);
 }
 
 // The program's word that a call waits for another change to end: its clock stops.
-window.__waiting = (id) => {
+window.__waiting = (id, who) => {
   const entry = bridge.pending.get(id);
   if (!entry) return;
   clearTimeout(entry.timer);
-  tellWaiting(entry, true);
+  tellWaiting(entry, true, who === 'copy' ? 'copy' : undefined);
+  // Said once while this window's changes wait for another copy's, whichever button asked.
+  if (who === 'copy' && !bridge.waitingForCopy && typeof toast === 'function') toast(copyWaitText);
+  if (who === 'copy') bridge.waitingForCopy = true;
 };
+
+const copyWaitText = 'Waiting for another copy of Tessarune to finish';
 
 // ...and that it has started now: its clock starts from here.
 window.__started = (id) => {
+  bridge.waitingForCopy = false;
   const entry = bridge.pending.get(id);
   if (!entry) return;
   tellWaiting(entry, false);

@@ -220,7 +220,7 @@ async function loadPageData(store, key, holderId, loadingText, fetch, draw) {
 async function sendSwitch(toggle, action, args, made, kept) {
   toggle.disabled = true;
   try {
-    made(await callWith({ waiting: (on) => markWaiting(toggle, on) }, action, ...args), false);
+    made(await callWith({ waiting: (on, who) => markWaiting(toggle, on, who) }, action, ...args), false);
   } catch (err) {
     toast(message(err), true);
     kept();
@@ -234,10 +234,10 @@ async function sendSwitch(toggle, action, args, made, kept) {
   }
 }
 
-function markWaiting(toggle, on) {
+function markWaiting(toggle, on, who) {
   toggle.classList.toggle('waiting', on);
   if (on) {
-    toggle.title = 'Waiting for Tessarune to finish its current change';
+    toggle.title = who === 'copy' ? copyWaitText : 'Waiting for Tessarune to finish its current change';
     toggle.setAttribute('aria-busy', 'true');
   } else {
     toggle.removeAttribute('title');

@@ -69,7 +69,7 @@ async function switchTweak(id, wanted) {
   switching.set(id, wanted);
   showSwitching(id, wanted);
   try {
-    const waiting = (on) => switchesOf(id).forEach((toggle) => markWaiting(toggle, on));
+    const waiting = (on, who) => switchesOf(id).forEach((toggle) => markWaiting(toggle, on, who));
     const view = await callWith({ waiting }, 'setTweak', id, wanted);
     const at = state.tweaks.findIndex((x) => x.id === id);
     if (view && at >= 0) state.tweaks[at] = view;

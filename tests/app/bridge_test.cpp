@@ -179,7 +179,9 @@ TEST(Bridge, ACallThatWaitsForTheLockIsToldWhenItWaitsAndWhenItStarts) {
   const app::ActionRow free{"timer", [](const base::RawArgs&) { return base::Reply{}; },
                             app::Lock::free};
   const auto told = [&](const char* who) {
-    return [&, who](bool started) { note(std::string(who) + (started ? " started" : " waits")); };
+    return [&, who](app::LockState state) {
+      note(std::string(who) + (state == app::LockState::started ? " started" : " waits"));
+    };
   };
 
   // Nothing holds the lock: nobody is told anything.
@@ -205,8 +207,10 @@ TEST(Bridge, ACallThatWaitsForTheLockIsToldWhenItWaitsAndWhenItStarts) {
   a.get();
   b.get();
   EXPECT_EQ(heard, (std::vector<std::string>{"handler", "b waits", "b started", "handler"}));
-  EXPECT_EQ(app::lockWaitScript(12, false), "window.__waiting(12)");
-  EXPECT_EQ(app::lockWaitScript(12, true), "window.__started(12)");
+  EXPECT_EQ(app::lockWaitScript(12, app::LockState::waiting), "window.__waiting(12)");
+  EXPECT_EQ(app::lockWaitScript(12, app::LockState::waitingOtherCopy),
+            "window.__waiting(12,\"copy\")");
+  EXPECT_EQ(app::lockWaitScript(12, app::LockState::started), "window.__started(12)");
 }
 
 TEST(LogAction, WritesTheTableLinesAndNothingForOtherActions) {

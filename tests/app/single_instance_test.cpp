@@ -1,5 +1,6 @@
-// The session's single-instance lock: giving up while another copy holds it, and taking it as
-// soon as that copy lets go. (Raising the other copy's window is seen in the browser tests.)
+// The session's single-instance claim: giving up while another copy holds it, taking it as soon
+// as that copy lets go, and never being kept out by a name some other program made first.
+// (Raising the other copy's window is seen in the browser tests.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,43 +9,54 @@
 #include <thread>
 
 #include "app/single_instance.h"
+#include "base/files.h"
+#include "base/handle.h"
 #include "base/utf.h"
+#include "core/datadir.h"
 #include "tests/support/dialogs.h"
 
 namespace {
 
-TEST(SingleInstance, GivesUpAfterTheWaitAndTakesTheLockOnceItIsFree) {
-  // Another copy's hold on the lock, played by this test.
-  HANDLE other = CreateMutexW(nullptr, TRUE, app::kInstanceMutex);
+std::string claimPath() {
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  return base::joinPath(core::dataDir(), app::instanceFileName(session));
+}
+
+// Another copy's claim, played by this test: the session's file held open without sharing.
+base::UniqueHandle holdAsAnotherCopy() {
+  return base::UniqueHandle(CreateFileW(base::utf16(claimPath()).c_str(),
+                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+TEST(SingleInstance, GivesUpAfterTheWaitAndTakesTheClaimOnceItIsFree) {
+  base::UniqueHandle other = holdAsAnotherCopy();
   ASSERT_TRUE(other);
-  ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
   EXPECT_EQ(app::claimInstance(0, 0), app::Claim::otherUnseen);
   EXPECT_EQ(app::claimInstance(600, 0), app::Claim::otherUnseen);  // several tries, all refused
 
-  // The other copy ends while this one waits: this one goes on with the lock.
-  std::thread closing([other] {
+  // The other copy ends while this one waits: this one goes on with the claim.
+  std::thread closing([&other] {
     Sleep(400);
-    CloseHandle(other);
+    other.reset();
   });
   const bool claimed = app::claimSingleInstance(15000);
   closing.join();
   EXPECT_TRUE(claimed);
 
   // Now this copy holds it, and a further start is refused.
-  HANDLE again = CreateMutexW(nullptr, TRUE, app::kInstanceMutex);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  if (again) CloseHandle(again);
+  EXPECT_FALSE(holdAsAnotherCopy());
 }
 
-// Any program in the session can create the lock first. A copy that finds it taken raises the
-// other copy's window, waiting a moment for one that is still starting; when none shows up it
-// says so in a message box instead of ending without a word.
-TEST(SingleInstance, ATakenLockWithNoWindowToRaiseIsSaidInAMessageBox) {
+// Only a copy of the program can hold the claim, so a copy that finds it taken raises the other
+// copy's window, waiting a moment for one that is still starting; when none shows up it says so
+// in a message box instead of ending without a word.
+TEST(SingleInstance, AClaimWithNoWindowToRaiseIsSaidInAMessageBox) {
   app::releaseSingleInstance();  // this program's own claim, from the test before
-  HANDLE squatter = CreateMutexW(nullptr, TRUE, app::kInstanceMutex);
-  ASSERT_TRUE(squatter);
-  ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  base::UniqueHandle other = holdAsAnotherCopy();
+  ASSERT_TRUE(other);
 
   std::string said;
   const bool claimed = testsupport::withDialog<bool>(
@@ -68,7 +80,18 @@ TEST(SingleInstance, ATakenLockWithNoWindowToRaiseIsSaidInAMessageBox) {
   });
   EXPECT_EQ(app::claimInstance(0, 2500), app::Claim::otherRaised);
   starting.join();
-  CloseHandle(squatter);
+}
+
+// Names any program of the session could create first: the earlier versions' mutexes, made
+// here before the claim, keep nobody out.
+TEST(SingleInstance, NamesMadeFirstByAnotherProgramDoNotKeepTheProgramOut) {
+  app::releaseSingleInstance();
+  base::UniqueHandle session(
+      CreateMutexW(nullptr, TRUE, L"Local\\TessaruneOptimizerSingleInstance"));
+  base::UniqueHandle machine(CreateMutexW(nullptr, TRUE, L"Global\\TessaruneOptimizerRunning"));
+  ASSERT_TRUE(session && machine);
+  EXPECT_EQ(app::claimInstance(0, 0), app::Claim::claimed);
+  app::releaseSingleInstance();
 }
 
 }  // namespace

@@ -107,8 +107,6 @@ class ForcedWebViewStart : public ::testing::Test {
     program_ = base::joinPath(testsupport::binFolder(), "Tessarune.exe");
     if (!base::pathExists(program_)) GTEST_SKIP() << "the program is not built in this folder";
     app::releaseSingleInstance();  // the single-instance tests leave this process holding it
-    base::UniqueHandle held(OpenMutexW(SYNCHRONIZE, FALSE, app::kInstanceMutex));
-    ASSERT_FALSE(held) << "something already holds the single-instance mutex";
     ASSERT_TRUE(readString(HKEY_LOCAL_MACHINE, webview2::kMachineClientKey, L"pv"))
         << "the test prefix has no WebView2 runtime stand-in (standins/install-prefix --test)";
     dir_.emplace("webview-start");
