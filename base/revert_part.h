@@ -3,6 +3,7 @@
 // features runs them, in a fixed order.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "base/json.h"
@@ -22,9 +23,13 @@ struct revertPreview {
   int potato = 0;   // low-spec backups present, 0 to 2
   int unsaved = 0;  // tweaks on without a saved backup
   int total = 0;
+  // Changes of other accounts' own settings, kept for them: they go back when that account
+  // reverts everything. Not part of the total.
+  int others = 0;
+  std::vector<std::string> otherAccounts;  // whose, by name
 };
 TESSARUNE_RECORD(revertPreview, tweaks, gameOptions, dns, fortnite, fortniteRunning, timer, nvidia,
-                 potato, unsaved, total)
+                 potato, unsaved, total, others, otherAccounts)
 
 struct revertPart {
   // What is pending now, written to this part's own fields of the preview.

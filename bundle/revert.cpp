@@ -5,6 +5,7 @@
 #include "core/activity.h"
 #include "games/revert_parts.h"
 #include "net/dns.h"
+#include "system/account.h"
 #include "system/backups.h"
 #include "system/shared_values.h"
 #include "tweaks/revert_part.h"
@@ -37,6 +38,10 @@ base::revertPreview previewRevert() {
   for (const base::revertPart& part : revertOrder()) part.preview(p);
   p.total = p.tweaks + p.gameOptions + p.unsaved + p.potato + (p.dns ? 1 : 0) +
             (p.fortnite ? 1 : 0) + (p.timer ? 1 : 0) + (p.nvidia ? 1 : 0);
+  for (const auto& [sid, records] : sys::otherAccountRecords()) {
+    p.others += records;
+    p.otherAccounts.push_back(sys::accountNameOrGone(sid));
+  }
   return p;
 }
 

@@ -130,7 +130,8 @@ std::string runningGame() {
   std::map<std::string, std::string, std::less<>> byFile;
   for (const game& g : games) byFile[base::lower(base::baseName(g.exe))] = g.name;
   const auto& known = knownGames();
-  for (const sys::procRow& row : sys::snapshotProcs()) {
+  // Only a game of this session and account: another account's game never boosts this one.
+  for (const sys::procRow& row : sys::otherProcs()) {
     if (auto it = known.find(row.name); it != known.end()) return it->second;
     if (auto it = byFile.find(row.name); it != byFile.end()) return it->second;
   }

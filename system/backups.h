@@ -22,6 +22,9 @@ struct TweakBackup {
   // get it from the store as they are added, so that of two entries holding the same value
   // the older one is known. Entries from a file without it count as older than any new one.
   uint64_t Order = 0;
+  // "account", left out when empty: the SID of the account whose per-user values the record
+  // holds. A record of machine-wide values only belongs to every account.
+  std::string Account = {};
 
   bool operator==(const TweakBackup&) const = default;
 };
@@ -32,9 +35,16 @@ using BackupMap = std::map<std::string, TweakBackup>;
 
 std::string backupFile();
 
-// Reads backup.json into the store once at start. A file that cannot be read leaves the store
-// empty; one that exists but does not decode is first kept aside under a new name, so that
-// the next save never destroys the only record of the user's original settings.
+// Every account's records share backup.json. The store below shows a copy only what is its
+// own: the records of machine-wide values and those of its own account (sys::userAccount),
+// each under its key. Records of other accounts are kept as they are and never shown, changed
+// or removed; in the file, a key that another account's record already uses gets "@<SID>".
+//
+// Reads backup.json into the store at start, and again whenever another copy wrote it since
+// (under the action lock). A file that cannot be read leaves the store empty; one that exists
+// but does not decode is first kept aside under a new name, so that the next save never
+// destroys the only record of the user's original settings. Records of per-user values that an
+// earlier version wrote without an account are the running account's from then on.
 void loadBackups();
 // Writes the whole store to backup.json (sorted keys, two-space indentation), atomically.
 base::Error saveBackups();
@@ -56,6 +66,16 @@ base::Error addBackup(const std::string& key, const TweakBackup& entry);
 // one of the owner's own locations (`own`, computed afresh). A record naming any other value
 // is refused as a whole, before anything is written, and stays in the store.
 base::Error refuseForeign(const TweakBackup& entry, const std::vector<RegChange>& own);
+
+// Records of per-user values the program keeps for other accounts: how many, by account.
+std::map<std::string, int> otherAccountRecords();
+
+// The key a record stands under for its owner, from its key in the file.
+std::string recordKey(const std::string& fileKey, const TweakBackup& entry);
+// Whether the records under the key hold per-user values: any value under HKCU, or a key that
+// the records' owner declared per-user (values it keeps as text of its own).
+bool holdsUserValues(const std::string& key, const TweakBackup& entry);
+void declareUserRecords(const std::string& key);
 
 // Empties the store in memory, without saving (for a fresh start in tests).
 void clearBackups();

@@ -19,6 +19,11 @@ bool walkSkips(uint32_t pid, uint32_t ownPid) {
   return pid <= 4 || pid == ownPid;
 }
 
+bool ownSessionProc(const procOwner& proc, const procOwner& self) {
+  return proc.known && self.known && proc.session == self.session && !proc.sid.empty() &&
+         base::equalFold(proc.sid, self.sid);
+}
+
 bool isWindowsPathIn(std::string_view windowsFolder, std::string_view path) {
   const std::string p = base::lower(path);
   const std::string folder = base::lower(windowsFolder);

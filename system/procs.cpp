@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <sddl.h>
+
+#include <vector>
 
 #include "base/files.h"
 #include "base/handle.h"
@@ -45,8 +48,33 @@ int processCount() {
 std::vector<procRow> otherProcs() {
   std::vector<procRow> rows = snapshotProcs();
   const uint32_t own = GetCurrentProcessId();
-  std::erase_if(rows, [&](const procRow& r) { return walkSkips(r.pid, own); });
+  const procOwner self = ownerOf(own);
+  std::erase_if(rows, [&](const procRow& r) {
+    return walkSkips(r.pid, own) || !ownSessionProc(ownerOf(r.pid), self);
+  });
   return rows;
+}
+
+procOwner ownerOf(uint32_t pid) {
+  procOwner owner;
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(pid, &session)) return owner;
+  base::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  HANDLE raw = nullptr;
+  if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &raw)) return owner;
+  base::UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size ? size : 1);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return owner;
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    return owner;
+  owner.sid = base::utf8(text);
+  LocalFree(text);
+  owner.session = session;
+  owner.known = true;
+  return owner;
 }
 
 std::optional<memoryStatusEx> memoryStatus() {

@@ -26,6 +26,19 @@ struct exeName {
 // Whether the walk over the snapshot looks at the row at all: process ids 0 to 4 and the
 // program's own process are never touched.
 bool walkSkips(uint32_t pid, uint32_t ownPid);
+
+// Who runs a process: its session and its account's SID; known is false when either cannot be
+// read.
+struct procOwner {
+  bool known = false;
+  uint32_t session = 0;
+  std::string sid;
+};
+// Whether the program may react to a process or close it on its own: one of the program's own
+// session, run by the program's own account. Another account's programs (fast user switching,
+// a shared PC) and a process whose owner cannot be read are never touched.
+bool ownSessionProc(const procOwner& proc, const procOwner& self);
+procOwner ownerOf(uint32_t pid);
 // The path lies in one of the Windows system folders (windowsFolder lower-cased, no
 // trailing backslash).
 bool isWindowsPathIn(std::string_view windowsFolder, std::string_view path);
@@ -47,8 +60,9 @@ struct memoryStatusEx {
 std::vector<procRow> snapshotProcs();
 // The entries of a fresh snapshot; 0 when none can be taken.
 int processCount();
-// A fresh snapshot without process ids 0 to 4 and this program's own process: what every
-// walk that may touch processes starts from.
+// A fresh snapshot without process ids 0 to 4, this program's own process and every process
+// of another session or account (ownSessionProc): what every walk that may touch processes,
+// or start something because a process runs, starts from.
 std::vector<procRow> otherProcs();
 
 // GlobalMemoryStatusEx's answer, or nothing when the call fails.

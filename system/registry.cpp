@@ -9,19 +9,33 @@
 #include "base/utf.h"
 #include "base/winerror.h"
 #include "base/base64.h"
+#include "system/account.h"
 
 namespace sys {
 
 namespace {
 
-HKEY rootKey(const std::string& root) {
-  return base::equalFold(root, "HKCU") ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-
 // Windows text cannot hold a NUL; such text fails the write as an invalid argument.
 std::optional<std::wstring> winText(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::nullopt;
   return base::utf16(text);
+}
+
+// Where a key lives: under HKLM, under the running token's HKCU, or, for the per-user values of
+// another account, in that account's hive under HKEY_USERS.
+struct KeyPlace {
+  HKEY root;
+  std::wstring path;
+};
+std::optional<KeyPlace> placeOf(const std::string& root, const std::string& path) {
+  auto wpath = winText(path);
+  if (!wpath) return std::nullopt;
+  if (!base::equalFold(root, "HKCU")) return KeyPlace{HKEY_LOCAL_MACHINE, *wpath};
+  const std::string account = userAccount();
+  if (account.empty() || isTokenAccount(account)) return KeyPlace{HKEY_CURRENT_USER, *wpath};
+  std::wstring inHive = base::utf16(account);
+  if (!wpath->empty()) inHive += L"\\" + *wpath;
+  return KeyPlace{HKEY_USERS, inHive};
 }
 
 base::Error invalidArgument() {
@@ -31,17 +45,17 @@ base::Error invalidArgument() {
 // The key opened with the given rights, or the Windows error code.
 LSTATUS openKey(const std::string& root, const std::string& path, REGSAM access,
                 base::UniqueKey& key) {
-  auto wpath = winText(path);
-  if (!wpath) return ERROR_INVALID_PARAMETER;
-  return RegOpenKeyExW(rootKey(root), wpath->c_str(), 0, access, key.put());
+  auto place = placeOf(root, path);
+  if (!place) return ERROR_INVALID_PARAMETER;
+  return RegOpenKeyExW(place->root, place->path.c_str(), 0, access, key.put());
 }
 
 // Opens the key for setting values, creating every missing key along the path.
 base::Error createKey(const std::string& root, const std::string& path, base::UniqueKey& key) {
-  auto wpath = winText(path);
-  if (!wpath) return invalidArgument();
+  auto place = placeOf(root, path);
+  if (!place) return invalidArgument();
   const LSTATUS rc =
-      RegCreateKeyExW(rootKey(root), wpath->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      RegCreateKeyExW(place->root, place->path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE, nullptr, key.put(), nullptr);
   return rc == ERROR_SUCCESS ? base::Error() : base::winError(rc);
 }
@@ -273,6 +287,18 @@ std::vector<std::string> valueNames(const std::string& root, const std::string& 
 bool keyExists(const std::string& root, const std::string& path) {
   base::UniqueKey key;
   return openKey(root, path, KEY_QUERY_VALUE, key) == ERROR_SUCCESS;
+}
+
+}  // namespace sys
+
+namespace sys {
+
+base::Error deleteKeyTree(const std::string& root, const std::string& path) {
+  auto place = placeOf(root, path);
+  if (!place || place->path.empty()) return invalidArgument();
+  const LSTATUS status = RegDeleteTreeW(place->root, place->path.c_str());
+  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return {};
+  return base::winError(status);
 }
 
 }  // namespace sys

@@ -2,8 +2,9 @@
 // value as it stood before (SavedValue), and a handful of plain operations on them. Every
 // call opens and closes its own key; nothing is cached.
 //
-// A root is "HKCU" in any letter case for HKEY_CURRENT_USER; any other text means
-// HKEY_LOCAL_MACHINE.
+// A root is "HKCU" in any letter case for the per-user values of the account the program acts
+// for (system/account.h: HKEY_CURRENT_USER for the running token's own, else that account's
+// hive under HKEY_USERS); any other text means HKEY_LOCAL_MACHINE.
 #pragma once
 
 #include <cstdint>
@@ -93,5 +94,7 @@ base::Error writeBinary(const std::string& root, const std::string& path, const 
 std::vector<std::string> subKeys(const std::string& root, const std::string& path);
 std::vector<std::string> valueNames(const std::string& root, const std::string& path);
 bool keyExists(const std::string& root, const std::string& path);
+// Deletes a key and everything under it; a key that is not there counts as done.
+base::Error deleteKeyTree(const std::string& root, const std::string& path);
 
 }  // namespace sys

@@ -13,15 +13,14 @@ bool isRegistryRoot(const std::string& root) {
   return base::equalFold(root, "HKCU") || base::equalFold(root, "HKLM");
 }
 
-// The same value whatever the spelling: the registry ignores letter case.
-std::string where(const std::string& root, const std::string& path, const std::string& name) {
-  std::string key = path;
+// The same value whatever the spelling: the registry ignores letter case. A per-user value is
+// one account's: the same place in another account's hive is another value.
+std::string where(const SavedValue& v, const std::string& account) {
+  std::string key = v.Path;
   while (!key.empty() && key.back() == '\\') key.pop_back();
-  return base::lower(root) + "\\" + base::lower(key) + "\\" + base::lower(name);
-}
-
-std::string where(const SavedValue& v) {
-  return where(v.Root, v.Path, v.Name);
+  std::string root = base::lower(v.Root);
+  if (root == "hkcu") root += ":" + base::lower(account);
+  return root + "\\" + base::lower(key) + "\\" + base::lower(v.Name);
 }
 
 std::map<std::string, textValues>& describedTexts() {
@@ -29,8 +28,9 @@ std::map<std::string, textValues>& describedTexts() {
   return described;
 }
 
-const textValues* textValuesOf(const std::string& key) {
-  const auto it = describedTexts().find(key);
+// The records' owner's description, found by the key the records stand under for their owner.
+const textValues* textValuesOf(const std::string& fileKey, const TweakBackup& entry) {
+  const auto it = describedTexts().find(recordKey(fileKey, entry));
   return it == describedTexts().end() ? nullptr : &it->second;
 }
 
@@ -43,11 +43,11 @@ struct Place {
 std::vector<Place> placesOf(const std::string& key, const TweakBackup& entry) {
   std::vector<Place> places;
   for (const SavedValue& v : entry.Values)
-    if (isRegistryRoot(v.Root)) places.push_back({where(v), v});
-  if (const textValues* how = textValuesOf(key))
+    if (isRegistryRoot(v.Root)) places.push_back({where(v, entry.Account), v});
+  if (const textValues* how = textValuesOf(key, entry))
     for (const auto& [name, text] : entry.Extra) {
       const SavedValue v = how->value(name, text);
-      places.push_back({where(v), v});
+      places.push_back({where(v, entry.Account), v});
     }
   return places;
 }
@@ -57,16 +57,16 @@ std::vector<Place> placesOf(const std::string& key, const TweakBackup& entry) {
 void takeState(const std::string& key, TweakBackup& entry, const std::string& at,
                const SavedValue& state) {
   for (SavedValue& v : entry.Values) {
-    if (!isRegistryRoot(v.Root) || where(v) != at) continue;
+    if (!isRegistryRoot(v.Root) || where(v, entry.Account) != at) continue;
     v.Existed = state.Existed;
     v.Type = state.Type;
     v.DW = state.DW;
     v.SZ = state.SZ;
     v.Bin = state.Bin;
   }
-  if (const textValues* how = textValuesOf(key))
+  if (const textValues* how = textValuesOf(key, entry))
     for (auto& [name, text] : entry.Extra)
-      if (where(how->value(name, text)) == at) text = how->text(state);
+      if (where(how->value(name, text), entry.Account) == at) text = how->text(state);
 }
 
 struct Oldest {
@@ -75,6 +75,13 @@ struct Oldest {
 };
 
 }  // namespace
+
+bool heldAsUserText(const std::string& key, const TweakBackup& entry) {
+  if (const textValues* how = textValuesOf(key, entry))
+    for (const auto& [name, text] : entry.Extra)
+      if (base::equalFold(how->value(name, text).Root, "HKCU")) return true;
+  return false;
+}
 
 bool describeTextValues(const std::string& key, textValues how) {
   return describedTexts().insert_or_assign(key, how).second;

@@ -20,7 +20,12 @@ struct textValues {
   std::string (*text)(const SavedValue& state);
 };
 bool describeTextValues(const std::string& key, textValues how);
+// Whether the text values the entry keeps stand for per-user values.
+bool heldAsUserText(const std::string& key, const TweakBackup& entry);
 
+// The maps below are keyed as a copy sees its records, or as the file keeps every account's
+// (system/backups.h); a per-user value is one account's, never another's of the same name.
+//
 // Gives every record of a registry value that several records hold the state the oldest of
 // them saved (the entry with the lowest order).
 void settleSharedValues(BackupMap& store);

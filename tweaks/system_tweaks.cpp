@@ -15,14 +15,15 @@ namespace tweaks {
 namespace {
 
 const char* const kMenuClass = "Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}";
+// The classic menu's record keeps only whether the key was there: a per-user key.
+const bool menuRecordPerUser = (declareUserRecords("classicmenu"), true);
+
 const char* const kMenuServer =
     "Software\\Classes\\CLSID\\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}\\InprocServer32";
 
 // Deletes an HKCU key and what lies under it; a key that is not there counts as done.
 base::Error deleteUserKey(const std::string& path) {
-  const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, base::utf16(path).c_str());
-  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return {};
-  return base::winError(status);
+  return deleteKeyTree("HKCU", path);
 }
 
 // A switch whose earlier state is one yes/no answer under "was": switching on records it and

@@ -13,6 +13,13 @@ function revertLines(p) {
   return lines;
 }
 
+// Changes other accounts made to their own settings stay theirs to put back.
+function otherAccountsLine(p) {
+  if (!(p.others > 0)) return null;
+  const whose = listOf(p.otherAccounts).join(', ');
+  return el('p', 'muted', `${count(p.others, 'change')} made by other accounts (${whose}) ${p.others === 1 ? 'is' : 'are'} kept: ${p.others === 1 ? 'it goes' : 'they go'} back when that account uses Revert everything.`);
+}
+
 async function revertEverything() {
   const preview = await askFor('revertPreview');
   if (preview === FAILED) return;
@@ -24,6 +31,7 @@ async function revertEverything() {
     'This puts back:',
     bullets(revertLines(preview)),
     preview.fortniteRunning ? el('p', 'warn-line', "Close Fortnite first, or its settings can't be restored.") : null,
+    otherAccountsLine(preview),
     'Removed or installed apps and switched-off startup apps are not undone. Services stopped by a boost come back after a restart.',
   ], [['Cancel', 'cancel'], ['Revert everything', 'revert', 'primary']]);
   if (answer !== 'revert') return;

@@ -120,7 +120,8 @@ TEST_F(RevertAll, PreviewCountsEachKindOfChange) {
   const base::revertPreview p = previewRevert();
   EXPECT_EQ(base::encode(base::Json(p)),
             R"({"tweaks":1,"gameOptions":2,"dns":false,"fortnite":true,"fortniteRunning":false,)"
-            R"("timer":false,"nvidia":true,"potato":1,"unsaved":1,"total":7})");
+            R"("timer":false,"nvidia":true,"potato":1,"unsaved":1,"total":7,"others":0,)"
+            R"("otherAccounts":[]})");
 }
 
 TEST_F(RevertAll, PutsBackEveryPartInItsOrderWithARowEach) {
