@@ -10,6 +10,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/tweak_engine.h"
 #include "tests/support/registry.h"
+#include "system/account.h"
 #include "system/backups.h"
 #include "tweaks/tweak.h"
 
@@ -252,7 +253,8 @@ TEST_F(BackupStore, FileIsSortedTwoSpaceJsonWithNullForNoValues) {
         "dw": 3
       }
     ],
-    "order": 2
+    "order": 2,
+    "account": ")" + sys::userAccount() + R"("
   }
 })");
   const BackupMap before = backupsSnapshot();
