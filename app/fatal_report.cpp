@@ -1,7 +1,10 @@
 #include "app/fatal_report.h"
 
+#include "app/command_line.h"
+
 #include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -62,6 +65,9 @@ void reportStack() {
 
 void installFatalReport() {
   std::set_terminate(onTerminate);
+  // The C runtime ends an aborted program with code 3, which a deployment tool could read as
+  // an answer of ours; a fault ends with a code no answer uses.
+  std::signal(SIGABRT, [](int) { ExitProcess(static_cast<UINT>(kCrashed)); });
 }
 
 }  // namespace app

@@ -99,11 +99,26 @@ Result<bool> openToOthers(HANDLE object) {
   return {descriptorOpenToOthers(d.sd), {}};
 }
 
-bool descriptorOpenToOthers(PSECURITY_DESCRIPTOR descriptor) {
+namespace {
+
+// Windows' own installer account, which owns the system's program folders.
+bool isTrustedInstaller(PSID sid) {
+  PSID installer = nullptr;
+  if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                              &installer))
+    return false;
+  const bool same = sid && IsValidSid(sid) && EqualSid(sid, installer);
+  LocalFree(installer);
+  return same;
+}
+
+// The walk both rules share: whether an untrusted account owns the object or may change it.
+// itselfOnly leaves out entries that only pass on to what is made inside.
+bool changeableBy(PSECURITY_DESCRIPTOR descriptor, bool (*trusted)(PSID), bool itselfOnly) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   BOOL present = FALSE, defaulted = FALSE;
-  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !trustedOwner(owner))
+  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !trusted(owner))
     return true;
   if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
     return true;
@@ -115,11 +130,33 @@ bool descriptorOpenToOthers(PSECURITY_DESCRIPTOR descriptor) {
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
         header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
       continue;
+    if (itselfOnly && (header->AceFlags & INHERIT_ONLY_ACE)) continue;
     const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if ((allowed->Mask & kChangeRights) && !trustedOwner(sid)) return true;
+    if ((allowed->Mask & kChangeRights) && !trusted(sid)) return true;
   }
   return false;
+}
+
+bool trustedOrInstaller(PSID sid) {
+  return trustedOwner(sid) || isTrustedInstaller(sid);
+}
+
+}  // namespace
+
+bool descriptorOpenToOthers(PSECURITY_DESCRIPTOR descriptor) {
+  return changeableBy(descriptor, trustedOwner, false);
+}
+
+bool descriptorChangeableByOthers(PSECURITY_DESCRIPTOR descriptor) {
+  return changeableBy(descriptor, trustedOrInstaller, true);
+}
+
+Result<bool> changeableByOthers(HANDLE object) {
+  Descriptor d;
+  if (Error e = readDescriptor(object, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, d))
+    return {true, e};
+  return {descriptorChangeableByOthers(d.sd), {}};
 }
 
 Error applyAccess(HANDLE object, const wchar_t* sddl) {

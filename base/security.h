@@ -31,6 +31,14 @@ bool descriptorOpenToOthers(PSECURITY_DESCRIPTOR descriptor);
 // The same for the open file or folder; true when its descriptor cannot be read.
 Result<bool> openToOthers(HANDLE object);
 
+// Whether an account other than SYSTEM, Administrators and Windows' installer may change the
+// file or folder itself with this descriptor: owns it, or is allowed to write, delete or change
+// its access (entries that only pass on to what is made inside do not count). What a program
+// started by a deployment tool must not run from or read its orders from.
+bool descriptorChangeableByOthers(PSECURITY_DESCRIPTOR descriptor);
+// The same for the open file or folder; true when its descriptor cannot be read.
+Result<bool> changeableByOthers(HANDLE object);
+
 // Sets the owner and access list written in SDDL on the open object; a protected list drops
 // everything inherited.
 Error applyAccess(HANDLE object, const wchar_t* sddl);

@@ -30,23 +30,35 @@ setupFile currentSetup() {
 }
 
 base::Result<std::vector<std::string>> setupTweaks(const std::string& text) {
+  base::Result<setupIds> ids = setupIdsOf(text);
+  return {std::move(ids.value.known), ids.error};
+}
+
+base::Result<setupIds> setupIdsOf(const std::string& text) {
   base::Result<base::Json> doc = base::decode(text);
   if (!doc.ok() || !doc.value.is_object()) return {{}, base::Error(kNotOurs)};
   const base::Json& file = doc.value;
   const auto app = file.find("app");
   if (app == file.end() || !app->is_string() || app->get<std::string>() != kApp)
     return {{}, base::Error(kNotOurs)};
-  std::vector<std::string> ids;
+  setupIds ids;
   const auto listed = file.find("tweaks");
   if (listed == file.end() || listed->is_null()) return {ids, {}};
   if (!listed->is_array()) return {{}, base::Error(kNotOurs)};
   // Each id once, where it first stands: a tweak is offered and applied once.
   std::set<std::string> seen;
-  for (const base::Json& id : *listed)
-    if (id.is_string() && tweaks::findTweak(id.get<std::string>()) &&
-        seen.insert(id.get<std::string>()).second)
-      ids.push_back(id.get<std::string>());
+  for (const base::Json& id : *listed) {
+    if (!id.is_string() || !seen.insert(id.get<std::string>()).second) continue;
+    (tweaks::findTweak(id.get<std::string>()) ? ids.known : ids.unknown)
+        .push_back(id.get<std::string>());
+  }
   return {ids, {}};
+}
+
+base::Result<setupIds> readSetupIds(const std::string& path) {
+  base::Result<std::string> text = base::readFileUpTo(path, kMaxSetupBytes, base::Error(kTooBig));
+  if (!text.ok()) return {{}, text.error};
+  return setupIdsOf(text.value);
 }
 
 base::Result<std::vector<std::string>> readSetupFile(const std::string& path) {

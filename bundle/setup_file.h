@@ -31,6 +31,15 @@ setupFile currentSetup();
 // file" for any other text.
 base::Result<std::vector<std::string>> setupTweaks(const std::string& text);
 
+// Every id a setup file's text lists, once each in its order: those of this version's catalogue
+// and those it does not know (written by a newer version, or mistyped).
+struct setupIds {
+  std::vector<std::string> known;
+  std::vector<std::string> unknown;
+};
+base::Result<setupIds> setupIdsOf(const std::string& text);
+base::Result<setupIds> readSetupIds(const std::string& path);
+
 // The file's tweak ids as setupTweaks reads them; a read error as it stands.
 base::Result<std::vector<std::string>> readSetupFile(const std::string& path);
 

@@ -18,14 +18,20 @@ const hives = ['HKLM\\SOFTWARE', 'HKCU'];
 const folder = path.join(prefix, 'drive_c', 'cli-tests');
 const backupFile = path.join(dataFolder, 'backup.json');
 const logFile = path.join(dataFolder, 'activity.log');
-// Registry tweaks that act under Wine; the file lists one twice and one the catalogue lacks.
+// Registry tweaks that act under Wine; the file lists one twice.
 const ids = ['menudelay', 'fileext', 'stickykeys', 'bing', 'adid', 'lockscreen'];
-const setupText = JSON.stringify({ app: 'Tessarune', version: '3.9.3', saved: '2026-12-16T10:00:00+01:00', tweaks: [...ids, 'fileext', 'nosuchtweak'] });
+const setupText = JSON.stringify({ app: 'Tessarune', version: '3.9.3', saved: '2026-12-16T10:00:00+01:00', tweaks: [...ids, 'fileext'] });
 
 const registry = () => registrySnapshot(hives, { prefix, env: wineEnv });
 // Keys that applying made stay when their values are put back (values go back, keys stay).
 const changes = (before, after) => differences(before, after).filter((d) => !(d.id.startsWith('key:') && d.before === undefined));
 const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null);
+
+async function cliWith(env, ...args) {
+  const proc = runWine(['T:\\Tessarune.exe', ...args], env);
+  const { code } = await proc.exited;
+  return { code, out: proc.output() };
+}
 
 async function cli(...args) {
   const proc = runWine(['T:\\Tessarune.exe', ...args]);
@@ -70,9 +76,16 @@ describe('the command line', () => {
     await cli('--revert-all');
     const original = await registry();
     const setup = writeSetup('lab.tessarune', setupText);
+    // A detection rule asks first: not everything is on yet, and asking changes and logs nothing.
+    const logBefore = read(logFile);
+    const unapplied = await cli('--check', setup);
+    assert.equal(unapplied.code, 1, unapplied.out);
+    assert.match(unapplied.out, /Not on: .*Show file extensions/);
+    assert.equal(read(logFile), logBefore);
 
+    // Done, and Windows must restart for some changes to act.
     const applied = await cli('--apply-setup', setup);
-    assert.equal(applied.code, 0, applied.out);
+    assert.equal(applied.code, 3010, applied.out);
     assert.match(applied.out, /turned on: Show file extensions/);
     assert.match(applied.out, /Setup lab\.tessarune applied: 6 of 6 tweaks turned on/);
     const backups = JSON.parse(read(backupFile));
@@ -88,11 +101,17 @@ describe('the command line', () => {
     assert.equal(again.code, 0, again.out);
     assert.match(again.out, /already on: Show file extensions/);
     assert.deepEqual(changes(byCommandLine, await registry()), []);
+    const checked = await cli('--check', setup);
+    assert.equal(checked.code, 0, checked.out);
 
+    // The status and the check leave no line in the log.
+    const logged = read(logFile);
     const status = await cli('--status', 'C:\\cli-tests\\status.json');
     assert.equal(status.code, 0, status.out);
     const written = JSON.parse(read(path.join(folder, 'status.json')));
-    assert.deepEqual(Object.keys(written), ['tweaks', 'revertPreview']);
+    assert.deepEqual(Object.keys(written), ['format', 'version', 'computer', 'time', 'tweaks', 'revertPreview']);
+    assert.equal(written.format, 1);
+    assert.match(written.time, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d([+-]\d\d:\d\d|Z)$/);
     for (const id of ids) {
       const row = written.tweaks.find((t) => t.id === id);
       assert.equal(row.on && row.backed, true, `${id} reads on with its backup`);
@@ -101,9 +120,10 @@ describe('the command line', () => {
     const shown = await cli('--status', '-');
     assert.equal(shown.code, 0);
     assert.deepEqual(JSON.parse(shown.out).revertPreview, written.revertPreview);
+    assert.equal(read(logFile), logged);
 
     const reverted = await cli('--revert-all');
-    assert.equal(reverted.code, 0, reverted.out);
+    assert.equal(reverted.code, 3010, reverted.out);
     assert.match(reverted.out, /restored: Show file extensions/);
     assert.deepEqual(changes(original, await registry()), []);
 
@@ -119,7 +139,7 @@ describe('the command line', () => {
       assert.deepEqual(changes(byPage, byCommandLine), []);
 
       const beside = await cli('--revert-all');
-      assert.equal(beside.code, 0, beside.out);
+      assert.equal(beside.code, 3010, beside.out);
       assert.deepEqual(changes(original, await registry()), []);
       const preview = await page.evaluate(() => call('revertPreview'));
       assert.equal(preview.tweaks, 0, 'the page reads what the other copy reverted');
@@ -128,5 +148,37 @@ describe('the command line', () => {
       await program.stop();
     }
     assert.deepEqual(changes(original, await registry()), []);
+  });
+
+  test('ids this version does not know and actions that fail are failures, named and logged', async () => {
+    const unknown = await cli('--apply-setup', writeSetup('newer.tessarune', JSON.stringify({ app: 'Tessarune', tweaks: ['fileext', 'nosuchtweak'] })));
+    assert.equal(unknown.code, 1, unknown.out);
+    assert.match(unknown.out, /failed: nosuchtweak: not known to this version/);
+    assert.match(read(logFile), /failed: nosuchtweak \(not known to this version\)/);
+
+    // No restore point could be made, so nothing was applied: a failure, in the log too.
+    const before = await registry();
+    const noPoint = await cliWith({ TESSARUNE_STANDIN_FAIL: 'powershell' }, '--apply-setup',
+      writeSetup('point.tessarune', JSON.stringify({ app: 'Tessarune', tweaks: ['darkmode'] })), '--restore-point');
+    assert.equal(noPoint.code, 1, noPoint.out);
+    assert.match(noPoint.out, /not applied: no restore point could be made; failed: restore point/);
+    assert.match(read(logFile), /"Command line","detail":"Setup point\.tessarune not applied/);
+    assert.deepEqual(changes(before, await registry()).filter((d) => /darkmode|Personalize/i.test(d.id)), []);
+    await cli('--revert-all');
+  });
+
+  test('a setup in a folder every account may change is refused', async () => {
+    const open = path.join(prefix, 'drive_c', 'cli-open');
+    fs.mkdirSync(open, { recursive: true });
+    fs.writeFileSync(path.join(open, 'lab.tessarune'), setupText);
+    // Wine shows a folder that everyone may write to from Linux as one that Everyone may change.
+    fs.chmodSync(open, 0o777);
+    const before = await registry();
+    for (const mode of ['--apply-setup', '--check']) {
+      const refused = await cli(mode, 'C:\\cli-open\\lab.tessarune');
+      assert.equal(refused.code, 2, refused.out);
+      assert.match(refused.out, /Refused: other accounts can change C:\\cli-open.*Nothing was changed\./);
+    }
+    assert.deepEqual(changes(before, await registry()), []);
   });
 });
