@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/bridge.h"
+#include "app/command_accounts.h"
 #include "app/console_out.h"
 #include "app/winhelpers.h"
 #include "base/clock.h"
@@ -20,6 +21,7 @@
 #include "core/action_lock.h"
 #include "core/activity.h"
 #include "core/settings.h"
+#include "system/account.h"
 #include "system/backups.h"
 #include "tweaks/restore_point.h"
 #include "bundle/setup_file.h"
@@ -284,6 +286,34 @@ int putStatus(const CommandLine& command, const base::Json& status, int code) {
   return code;
 }
 
+// Each account's per-user tweaks, as that account has them.
+base::Json accountStatus(const std::vector<sys::userProfile>& profiles,
+                         std::vector<std::string>& failed) {
+  base::Json accounts = base::Json::array();
+  for (const sys::userProfile& profile : profiles) {
+    base::Json account = base::Json::object();
+    account["sid"] = profile.sid;
+    account["name"] = sys::accountNameOrGone(profile.sid);
+    const sys::ReachedHive hive(profile);
+    if (hive.error) {
+      account["error"] = "couldn't reach this account's settings: " + hive.error.message();
+      failed.push_back(account["name"].get<std::string>() + " (" + hive.error.message() + ")");
+    } else {
+      sys::actForAccount(profile.sid);
+      const base::Reply list = dispatchAction("tweaks", {});
+      sys::actForAccount("");
+      base::Json own = base::Json::array();
+      if (list.result.is_array())
+        for (const base::Json& view : list.result)
+          if (perUserTweak(view.value("id", std::string()))) own.push_back(view);
+      account["tweaks"] = list.error ? base::Json() : own;
+      if (list.error) failed.push_back(account["name"].get<std::string>() + " (" + list.error.message() + ")");
+    }
+    accounts.push_back(account);
+  }
+  return accounts;
+}
+
 // The status reads and changes nothing, and leaves no line in the activity log unless it fails.
 int writeStatus(const CommandLine& command) {
   base::Json status = statusHead();
@@ -292,6 +322,14 @@ int writeStatus(const CommandLine& command) {
   const base::Reply preview = dispatchAction("revertPreview", {});
   status["tweaks"] = list.error ? base::Json() : list.result;
   status["revertPreview"] = preview.error ? base::Json() : preview.result;
+  // As SYSTEM, per-user tweaks are each account's own: listed per account, not as SYSTEM's.
+  if (sys::runsAsSystem() && !list.error) {
+    base::Json machine = base::Json::array();
+    for (const base::Json& view : list.result)
+      if (!perUserTweak(view.value("id", std::string()))) machine.push_back(view);
+    status["tweaks"] = machine;
+    status["accounts"] = accountStatus(sys::userProfiles(), failed);
+  }
   if (list.error) failed.push_back("the tweak list (" + list.error.message() + ")");
   if (preview.error) failed.push_back("the revert preview (" + preview.error.message() + ")");
   if (!failed.empty()) {
@@ -364,6 +402,27 @@ int refuseArguments() {
   return kRefused;
 }
 
+namespace {
+
+int runMode(const CommandLine& command) {
+  switch (command.mode) {
+    case Mode::applySetup:
+      return applySetup(command);
+    case Mode::revertAll:
+      return revertAll();
+    case Mode::status:
+      return writeStatus(command);
+    case Mode::check:
+      return checkSetup(command);
+    case Mode::page:
+    case Mode::refused:
+      break;
+  }
+  return refuseArguments();
+}
+
+}  // namespace
+
 int exitCodeFor(size_t failed, size_t changed) {
   if (failed > 0) return kSomeFailed;
   return changed > 0 ? kRestart : kDone;
@@ -396,20 +455,12 @@ int runCommandLine(const CommandLine& command, bool elevated) {
                     lock->busy ? kOtherCopy : kSomeFailed);
   }
   loadState();
-  switch (command.mode) {
-    case Mode::applySetup:
-      return applySetup(command);
-    case Mode::revertAll:
-      return revertAll();
-    case Mode::status:
-      return writeStatus(command);
-    case Mode::check:
-      return checkSetup(command);
-    case Mode::page:
-    case Mode::refused:
-      break;
+  // As SYSTEM the modes that act on tweaks go through every account; the status reports each.
+  if (sys::runsAsSystem() && command.mode != Mode::status) {
+    const std::vector<sys::userProfile> profiles = sys::userProfiles();
+    if (!profiles.empty()) return runForAccounts(profiles, [&] { return runMode(command); });
   }
-  return refuseArguments();
+  return runMode(command);
 }
 
 }  // namespace app

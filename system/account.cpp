@@ -49,6 +49,10 @@ std::string userAccount() {
   return standIn.empty() ? tokenAccount() : standIn;
 }
 
+bool runsAsSystem() {
+  return tokenAccount() == "S-1-5-18";
+}
+
 bool isTokenAccount(const std::string& sid) {
   return base::equalFold(sid, tokenAccount());
 }
@@ -71,7 +75,7 @@ std::string accountNameOrGone(const std::string& sid) {
   return name.empty() ? "an account no longer on this PC (" + sid + ")" : name;
 }
 
-void useAccountForTests(const std::string& sid) {
+void actForAccount(const std::string& sid) {
   std::lock_guard guard(accountGuard);
   standIn = sid;
 }

@@ -8,9 +8,12 @@
 namespace sys {
 
 // The SID (as text, "S-1-5-21-…") of the account per-user values are read from and written
-// to: the running token's own, unless a test stands another in. Empty when the token cannot
-// be read.
+// to: the running token's own, unless the program acts for another (actForAccount). Empty when
+// the token cannot be read.
 std::string userAccount();
+
+// Whether the program runs as LocalSystem (a deployment tool's agent, a scheduled task).
+bool runsAsSystem();
 
 // Whether per-user values of the account go through HKEY_CURRENT_USER (the running token's
 // own) or through HKEY_USERS\<SID>.
@@ -23,8 +26,9 @@ std::string accountName(const std::string& sid);
 // The account's name, or, for a SID no account of the PC has any more, says so with the SID.
 std::string accountNameOrGone(const std::string& sid);
 
-// Test programs only: stands the given SID in for the running token's, so that per-user values
-// go to HKEY_USERS\<sid>; empty goes back to the token's own.
-void useAccountForTests(const std::string& sid);
+// Acts for the account of the given SID from now on: its per-user values are reached through
+// HKEY_USERS\<sid> and its records are the ones the program sees (a run as SYSTEM goes through
+// every account's; tests stand accounts of their own in). Empty goes back to the token's own.
+void actForAccount(const std::string& sid);
 
 }  // namespace sys

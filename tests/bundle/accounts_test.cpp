@@ -59,12 +59,12 @@ class Accounts : public EngineTest {
                           registryTweak("machine", {sys::dw("HKLM", machine_->path(), "M", 1)})});
   }
   void TearDown() override {
-    sys::useAccountForTests("");
+    sys::actForAccount("");
     for (const char* sid : {kAnn, kBen}) RegDeleteTreeW(HKEY_USERS, base::utf16(sid).c_str());
     machine_.reset();
     EngineTest::TearDown();
   }
-  static void actAs(const char* sid) { sys::useAccountForTests(sid); }
+  static void actAs(const char* sid) { sys::actForAccount(sid); }
   static base::Json backupJson() { return base::decode(base::readFile(sys::backupFile()).value).value; }
   std::unique_ptr<TestKey> machine_;
 };
