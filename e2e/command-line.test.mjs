@@ -9,6 +9,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, wineEnv } from './harness.mjs';
 import { openInterface } from './page-support.mjs';
+
+// Wine hands the Linux parent only the low byte of a Windows exit code (3010 arrives as 194);
+// the codes themselves are checked whole in the unit tests.
+const windowsCode = (code) => code & 0xff;
 import { differences, registrySnapshot } from './snapshot.mjs';
 
 after(stopAll);
@@ -85,7 +89,7 @@ describe('the command line', () => {
 
     // Done, and Windows must restart for some changes to act.
     const applied = await cli('--apply-setup', setup);
-    assert.equal(applied.code, 3010, applied.out);
+    assert.equal(applied.code, windowsCode(3010), applied.out);
     assert.match(applied.out, /turned on: Show file extensions/);
     assert.match(applied.out, /Setup lab\.tessarune applied: 6 of 6 tweaks turned on/);
     const backups = JSON.parse(read(backupFile));
@@ -123,7 +127,7 @@ describe('the command line', () => {
     assert.equal(read(logFile), logged);
 
     const reverted = await cli('--revert-all');
-    assert.equal(reverted.code, 3010, reverted.out);
+    assert.equal(reverted.code, windowsCode(3010), reverted.out);
     assert.match(reverted.out, /restored: Show file extensions/);
     assert.deepEqual(changes(original, await registry()), []);
 
@@ -139,7 +143,7 @@ describe('the command line', () => {
       assert.deepEqual(changes(byPage, byCommandLine), []);
 
       const beside = await cli('--revert-all');
-      assert.equal(beside.code, 3010, beside.out);
+      assert.equal(beside.code, windowsCode(3010), beside.out);
       assert.deepEqual(changes(original, await registry()), []);
       const preview = await page.evaluate(() => call('revertPreview'));
       assert.equal(preview.tweaks, 0, 'the page reads what the other copy reverted');

@@ -9,6 +9,10 @@ import path from 'node:path';
 import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, waitFor } from './harness.mjs';
 import { openInterface } from './page-support.mjs';
 
+// Wine hands the Linux parent only the low byte of a Windows exit code (3010 arrives as 194);
+// the codes themselves are checked whole in the unit tests.
+const windowsCode = (code) => code & 0xff;
+
 after(stopAll);
 
 const folder = path.join(prefix, 'drive_c', 'copies-tests');
@@ -34,12 +38,12 @@ function cli(args, env = {}) {
 
 describe('two copies on one PC', () => {
   test('the command line applying a setup while the page starts, then the page changing a tweak, keep every record', async () => {
-    const run = cli(['--apply-setup', setupFile(ids), '--restore-point'], slowTools);
+    const run = cli(['--apply-setup', setupFile(ids), '--restore-point', '--wait', '60'], slowTools);
     // The page starts (and reads the records) while the command line makes its restore point.
     const program = await startProgram();
     try {
       const { code, out } = await run.done;
-      assert.equal(code, 0, out);
+      assert.equal(code, windowsCode(3010), out);
       assert.deepEqual(records().sort(), [...ids].sort());
       const page = await openInterface(program.url);
       const view = await page.evaluate(() => call('setTweak', 'leftstart', true));
@@ -47,7 +51,7 @@ describe('two copies on one PC', () => {
       assert.deepEqual(records().sort(), [...ids, 'leftstart'].sort(), 'no record of the command line was dropped');
       // Nothing of the page's start stood in the way: a page left open lets a deployment in.
       const reverted = await cli(['--revert-all']).done;
-      assert.equal(reverted.code, 0, reverted.out);
+      assert.equal(reverted.code, windowsCode(3010), reverted.out);
       assert.deepEqual(records(), []);
     } finally {
       await closeBrowsers();
@@ -64,27 +68,31 @@ describe('two copies on one PC', () => {
         const told = window.__waiting;
         window.__waiting = (id, who) => { window.heardWaiting.push(who || 'this'); told(id, who); };
       });
-      const run = cli(['--apply-setup', setupFile(['fileext']), '--restore-point'], slowTools);
+      const run = cli(['--apply-setup', setupFile(['fileext']), '--restore-point', '--wait', '60'], slowTools);
       // Once the first has taken the lock, a second command line does not wait unless told to:
       // it answers the retry code at once.
       let refused;
       await waitFor('another copy to be kept out', async () => {
         refused = await cli(['--revert-all', '--wait', '0']).done;
-        return refused.code === 1618;
+        return refused.code === windowsCode(1618);
       });
       assert.match(refused.out, /Another copy of Tessarune is making changes\. Nothing was changed\./);
+      // The status never waits: it answers in its one JSON form while the other copy works.
+      const status = await cli(['--status', '-']).done;
+      assert.equal(status.code, 0, status.out);
+      assert.deepEqual(Object.keys(JSON.parse(status.out)).slice(0, 4), ['format', 'version', 'computer', 'time']);
       const asked = page.evaluate(() => call('setTweak', 'darkmode', true).then((v) => ({ on: v.on, at: Date.now() })));
       await waitFor('the page to say it waits', () => page.getByText('Waiting for another copy of Tessarune to finish').first().isVisible());
       const { code, out } = await run.done;
       const ended = Date.now();
-      assert.equal(code, 0, out);
+      assert.equal(code, windowsCode(3010), out);
       const answer = await asked;
       assert.equal(answer.on, true);
       assert.ok(answer.at >= ended - 1000, 'the page change ran once the command line had ended');
       assert.deepEqual(await page.evaluate(() => window.heardWaiting), ['copy']);
       assert.deepEqual(records().sort(), ['darkmode', 'fileext']);
       const waited = await cli(['--revert-all', '--wait', '60']).done;
-      assert.equal(waited.code, 0, waited.out);
+      assert.equal(waited.code, windowsCode(3010), waited.out);
     } finally {
       await closeBrowsers();
       await program.stop();
