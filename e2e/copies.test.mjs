@@ -23,7 +23,7 @@ const ids = ['menudelay', 'fileext', 'stickykeys', 'bing', 'adid', 'lockscreen',
   'thispc', 'hiddenfiles', 'taskview', 'seconds'];
 // Every stand-in tool the command line starts takes this long, so its run (the restore point
 // first) is long enough for the other copy to start and act meanwhile.
-const slowTools = { TESSARUNE_STANDIN_DELAY_MS: '3000' };
+const slowTools = { TESSARUNE_STANDIN_DELAY_MS: '8000' };
 
 function setupFile(list) {
   fs.mkdirSync(folder, { recursive: true });
@@ -73,9 +73,10 @@ describe('two copies on one PC', () => {
       // it answers the retry code at once.
       let refused;
       await waitFor('another copy to be kept out', async () => {
+        if (!run.proc.running) throw new Error(`the first command line ended first:\n${run.proc.output()}`);
         refused = await cli(['--revert-all', '--wait', '0']).done;
         return refused.code === windowsCode(1618);
-      });
+      }, 120000);
       assert.match(refused.out, /Another copy of Tessarune is making changes\. Nothing was changed\./);
       // The status never waits: it answers in its one JSON form while the other copy works.
       const status = await cli(['--status', '-']).done;
