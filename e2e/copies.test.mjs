@@ -31,6 +31,23 @@ function setupFile(list) {
   return 'C:\\copies-tests\\lab.tessarune';
 }
 
+// Whether a stand-in tool of the slow command line runs now: a process of a tool's name that
+// was started with slowTools (Wine shows its processes by their Windows paths).
+function standinRunning() {
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!/(powercfg|bcdedit|powershell|schtasks)\.exe/i.test(args)) continue;
+      const env = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+      if (env.includes(`TESSARUNE_STANDIN_DELAY_MS=${slowTools.TESSARUNE_STANDIN_DELAY_MS}`) &&
+        env.includes(`WINEPREFIX=${prefix}`)) return true;
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return false;
+}
+
 function cli(args, env = {}) {
   const proc = runWine(['T:\\Tessarune.exe', ...args], env);
   return { proc, done: proc.exited.then(({ code }) => ({ code, out: proc.output() })) };
@@ -69,14 +86,14 @@ describe('two copies on one PC', () => {
         window.__waiting = (id, who) => { window.heardWaiting.push(who || 'this'); told(id, who); };
       });
       const run = cli(['--apply-setup', setupFile(['fileext']), '--restore-point', '--wait', '60'], slowTools);
-      // Once the first has taken the lock, a second command line does not wait unless told to:
-      // it answers the retry code at once.
-      let refused;
-      await waitFor('another copy to be kept out', async () => {
+      // The command line runs its tools only once it holds the lock; from then on a second one
+      // does not wait unless told to: it answers the retry code at once.
+      await waitFor('the command line to run its tools', () => {
         if (!run.proc.running) throw new Error(`the first command line ended first:\n${run.proc.output()}`);
-        refused = await cli(['--revert-all', '--wait', '0']).done;
-        return refused.code === windowsCode(1618);
+        return standinRunning();
       }, 120000);
+      const refused = await cli(['--revert-all', '--wait', '0']).done;
+      assert.equal(refused.code, windowsCode(1618), refused.out);
       assert.match(refused.out, /Another copy of Tessarune is making changes\. Nothing was changed\./);
       // The status never waits: it answers in its one JSON form while the other copy works.
       const status = await cli(['--status', '-']).done;
