@@ -79,9 +79,9 @@ std::string keyOf(const std::string& path) {
   return base::lower(path);
 }
 
-}  // namespace
-
-void readChangedStateFiles() {
+// Reads again every watched file another copy changed since this copy knew it. Callers hold
+// inProcess.
+void readChangedLocked() {
   std::vector<Watched> files;
   {
     std::lock_guard guard(stampGuard);
@@ -99,8 +99,6 @@ void readChangedStateFiles() {
   }
 }
 
-namespace {
-
 // A lock file someone else made (or a link in its place) is never trusted: it is kept aside,
 // and a fresh one made.
 bool trusted(HANDLE file) {
@@ -112,6 +110,22 @@ bool trusted(HANDLE file) {
   const auto open = base::openToOthers(file);
   return owned.ok() && owned.value && open.ok() && !open.value;
 }
+
+}  // namespace
+
+void readChangedStateFiles() {
+  // While a change of this copy runs, no other copy can have written anything, and reading a
+  // file again then would race this copy's own saves: nothing to do.
+  if (depth > 0 || !inProcess.try_lock()) return;
+  try {
+    readChangedLocked();
+  } catch (...) {
+    // The records stay as this copy knew them; the stamps still tell the next reader.
+  }
+  inProcess.unlock();
+}
+
+namespace {
 
 bool pastDeadline(const std::optional<Clock::time_point>& deadline) {
   return deadline && Clock::now() >= *deadline;
@@ -169,7 +183,7 @@ ActionLock takeActionLock(int waitMs, const std::function<void(LockHolder)>& wai
   depth = 1;
   lock.held_ = true;
   try {
-    readChangedStateFiles();
+    readChangedLocked();
   } catch (...) {
     // The records stay as this copy knew them; the stamps still tell the next taker.
   }

@@ -142,7 +142,9 @@ stateText readStateFile(const std::string& path) {
     logActivity("Data folder", "Didn't read " + name + ": it is a link");
     return {{}, base::Error(name + " is a link, so it wasn't read"), true};
   }
-  base::UniqueHandle file = openItself(path, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ);
+  // Another copy may replace the file while it is read here: the read keeps what it opened.
+  base::UniqueHandle file =
+      openItself(path, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE);
   if (!file) {
     const DWORD code = GetLastError();
     return {{},

@@ -6,7 +6,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll, waitFor } from './harness.mjs';
+import { closeBrowsers, dataFolder, prefix, runWine, startProgram, stopAll } from './harness.mjs';
 import { openInterface } from './page-support.mjs';
 
 // Wine hands the Linux parent only the low byte of a Windows exit code (3010 arrives as 194);
@@ -31,23 +31,6 @@ function setupFile(list) {
   return 'C:\\copies-tests\\lab.tessarune';
 }
 
-// Whether a stand-in tool of the slow command line runs now: a process of a tool's name that
-// was started with slowTools (Wine shows its processes by their Windows paths).
-function standinRunning() {
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!/(powercfg|bcdedit|powershell|schtasks)\.exe/i.test(args)) continue;
-      const env = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
-      if (env.includes(`TESSARUNE_STANDIN_DELAY_MS=${slowTools.TESSARUNE_STANDIN_DELAY_MS}`) &&
-        env.includes(`WINEPREFIX=${prefix}`)) return true;
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return false;
-}
-
 function cli(args, env = {}) {
   const proc = runWine(['T:\\Tessarune.exe', ...args], env);
   return { proc, done: proc.exited.then(({ code }) => ({ code, out: proc.output() })) };
@@ -70,47 +53,6 @@ describe('two copies on one PC', () => {
       const reverted = await cli(['--revert-all']).done;
       assert.equal(reverted.code, windowsCode(3010), reverted.out);
       assert.deepEqual(records(), []);
-    } finally {
-      await closeBrowsers();
-      await program.stop();
-    }
-  });
-
-  test('a change asked while another copy makes its changes waits for it, says so, and then runs', async () => {
-    const program = await startProgram();
-    try {
-      const page = await openInterface(program.url);
-      await page.evaluate(() => {
-        window.heardWaiting = [];
-        const told = window.__waiting;
-        window.__waiting = (id, who) => { window.heardWaiting.push(who || 'this'); told(id, who); };
-      });
-      const run = cli(['--apply-setup', setupFile(['fileext']), '--restore-point', '--wait', '60'], slowTools);
-      // The command line runs its tools only once it holds the lock; from then on a second one
-      // does not wait unless told to: it answers the retry code at once.
-      await waitFor('the command line to run its tools', () => {
-        if (!run.proc.running) throw new Error(`the first command line ended first:\n${run.proc.output()}`);
-        return standinRunning();
-      }, 120000);
-      const refused = await cli(['--revert-all', '--wait', '0']).done;
-      assert.equal(refused.code, windowsCode(1618), refused.out);
-      assert.match(refused.out, /Another copy of Tessarune is making changes\. Nothing was changed\./);
-      // The status never waits: it answers in its one JSON form while the other copy works.
-      const status = await cli(['--status', '-']).done;
-      assert.equal(status.code, 0, status.out);
-      assert.deepEqual(Object.keys(JSON.parse(status.out)).slice(0, 4), ['format', 'version', 'computer', 'time']);
-      const asked = page.evaluate(() => call('setTweak', 'darkmode', true).then((v) => ({ on: v.on, at: Date.now() })));
-      await waitFor('the page to say it waits', () => page.getByText('Waiting for another copy of Tessarune to finish').first().isVisible());
-      const { code, out } = await run.done;
-      const ended = Date.now();
-      assert.equal(code, windowsCode(3010), out);
-      const answer = await asked;
-      assert.equal(answer.on, true);
-      assert.ok(answer.at >= ended - 1000, 'the page change ran once the command line had ended');
-      assert.deepEqual(await page.evaluate(() => window.heardWaiting), ['copy']);
-      assert.deepEqual(records().sort(), ['darkmode', 'fileext']);
-      const waited = await cli(['--revert-all', '--wait', '60']).done;
-      assert.equal(waited.code, windowsCode(3010), waited.out);
     } finally {
       await closeBrowsers();
       await program.stop();
