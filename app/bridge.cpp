@@ -13,7 +13,6 @@ namespace app {
 
 namespace {
 
-
 base::RawArgs rawArgs(const std::string& argsText) {
   auto parsed = base::decode(argsText);
   if (!parsed.ok() || !parsed.value.is_array()) return {};

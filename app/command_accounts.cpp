@@ -28,7 +28,8 @@ struct ActingFor {
 
 }  // namespace
 
-int runForAccounts(const std::vector<sys::userProfile>& profiles, const std::function<int()>& mode) {
+int runForAccounts(const std::vector<sys::userProfile>& profiles,
+                   const std::function<int()>& mode) {
   int code = kDone;
   for (const sys::userProfile& profile : profiles) {
     const std::string name = sys::accountNameOrGone(profile.sid);

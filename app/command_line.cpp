@@ -218,7 +218,8 @@ int applySetup(const CommandLine& command) {
     printLine("Restore point created");
   }
   base::Json rows = base::Json::array();
-  if (!todo.empty()) rows = rowsOf(dispatchAction("applyMany", {base::Json(todo)}), "turning on", failed);
+  if (!todo.empty())
+    rows = rowsOf(dispatchAction("applyMany", {base::Json(todo)}), "turning on", failed);
   printRows(rows, "turned on");
   for (const std::string& f : failures(rows)) failed.push_back(f);
   const size_t on = succeeded(rows);
@@ -249,15 +250,15 @@ int checkSetup(const CommandLine& command) {
   std::vector<std::string> failed;
   const std::map<std::string, base::Json> views = tweakViews(failed);
   std::vector<std::string> off;
-  for (const std::string& id : ids.value.unknown) off.push_back(id + " (not known to this version)");
+  for (const std::string& id : ids.value.unknown)
+    off.push_back(id + " (not known to this version)");
   for (const std::string& id : ids.value.known) {
     auto it = views.find(id);
     if (it == views.end() || !it->second.value("available", false)) continue;
     if (!it->second.value("on", false)) off.push_back(it->second.value("name", id));
   }
   for (const std::string& f : failed) off.push_back(f);
-  printLine(off.empty() ? "Every tweak of the setup is on"
-                        : "Not on: " + base::join(off, ", "));
+  printLine(off.empty() ? "Every tweak of the setup is on" : "Not on: " + base::join(off, ", "));
   return off.empty() ? kDone : kSomeFailed;
 }
 
@@ -307,7 +308,8 @@ base::Json accountStatus(const std::vector<sys::userProfile>& profiles,
         for (const base::Json& view : list.result)
           if (perUserTweak(view.value("id", std::string()))) own.push_back(view);
       account["tweaks"] = list.error ? base::Json() : own;
-      if (list.error) failed.push_back(account["name"].get<std::string>() + " (" + list.error.message() + ")");
+      if (list.error)
+        failed.push_back(account["name"].get<std::string>() + " (" + list.error.message() + ")");
     }
     accounts.push_back(account);
   }

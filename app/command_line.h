@@ -11,7 +11,7 @@ namespace app {
 struct CommandLine {
   enum class Mode { page, applySetup, revertAll, status, check, refused };
   Mode mode = Mode::page;
-  std::string file;  // the setup file, or where the status goes ("-": standard output)
+  std::string file;           // the setup file, or where the status goes ("-": standard output)
   bool restorePoint = false;  // --apply-setup only: make a restore point first
   int waitSeconds = 0;        // --wait: how long to wait for another copy's changes to end
 };

@@ -118,8 +118,7 @@ bool changeableBy(PSECURITY_DESCRIPTOR descriptor, bool (*trusted)(PSID), bool i
   PSID owner = nullptr;
   PACL dacl = nullptr;
   BOOL present = FALSE, defaulted = FALSE;
-  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !trusted(owner))
-    return true;
+  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !trusted(owner)) return true;
   if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
     return true;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {

@@ -67,11 +67,10 @@ Stamp stampOf(HANDLE file) {
 }
 
 Stamp stampAt(const std::string& path) {
-  base::UniqueHandle file(CreateFileW(base::utf16(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
+  base::UniqueHandle file(
+      CreateFileW(base::utf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   return file ? stampOf(file.get()) : Stamp{};
 }
 
@@ -194,12 +193,13 @@ heldFile holdDataFile(const std::string& name) {
   const std::string path = base::joinPath(dataDir(), name);
   base::AccessAttributes access(L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)");
   for (int attempt = 0; attempt < 3; ++attempt) {
-    HANDLE file = CreateFileW(base::utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
-                              0, access.get(), OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = CreateFileW(
+        base::utf16(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, access.get(),
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return {nullptr, true, {}};
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+        return {nullptr, true, {}};
       return {nullptr, false, base::winError(code)};
     }
     if (trusted(file)) return {file, false, {}};

@@ -49,9 +49,8 @@ BackupMap viewLocked(const std::string& account) {
 // key itself, or the key named for the account when another account's record has the key.
 std::optional<std::string> fileKeyOf(const std::string& key, const std::string& account) {
   for (const std::string& fileKey : {key, key + "@" + account})
-    if (auto it = store().find(fileKey);
-        it != store().end() && ownRecord(it->second, account) &&
-        recordKey(fileKey, it->second) == key)
+    if (auto it = store().find(fileKey); it != store().end() && ownRecord(it->second, account) &&
+                                         recordKey(fileKey, it->second) == key)
       return fileKey;
   return std::nullopt;
 }
@@ -228,8 +227,6 @@ void loadBackups() {
     if (lock.held()) saveLocked();
   }
 }
-
-
 
 base::Error saveBackups() {
   std::lock_guard guard(storeGuard);

@@ -53,8 +53,8 @@ ReachedHive::ReachedHive(const userProfile& profile) {
   // Loading and unloading a hive needs both; SYSTEM and Administrators hold them.
   base::enablePrivilege("SeRestorePrivilege");
   base::enablePrivilege("SeBackupPrivilege");
-  const LSTATUS rc = RegLoadKeyW(HKEY_USERS, base::utf16(profile.sid).c_str(),
-                                 base::utf16(profile.hive).c_str());
+  const LSTATUS rc =
+      RegLoadKeyW(HKEY_USERS, base::utf16(profile.sid).c_str(), base::utf16(profile.hive).c_str());
   if (rc != ERROR_SUCCESS) {
     error = base::winError(rc);
     return;

@@ -43,9 +43,10 @@ class Profiles : public EngineTest {
       RegDeleteTreeW(HKEY_USERS, base::utf16(sid).c_str());
     // The signed-in account's hive is loaded; the signed-out one's is a file made from a key.
     HKEY made = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, base::utf16(std::string(kSignedIn) + "\\" + kPath).c_str(),
-                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_USERS, base::utf16(std::string(kSignedIn) + "\\" + kPath).c_str(), 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(made);
     const std::wstring source = base::utf16(std::string(kSignedOut) + "-source");
     HKEY root = nullptr, inner = nullptr;
@@ -108,10 +109,11 @@ TEST_F(Profiles, EveryAccountsOwnSettingsAreReachedAndOneThatCannotBeIsAFailure)
 }
 
 TEST_F(Profiles, OnlyTweaksOfPerUserSettingsActOncePerAccount) {
-  tweaks::setTweakList({registryTweak("peruser", {sys::dw("HKCU", kPath, "Hide", 0)}),
-                        registryTweak("mixed", {sys::dw("HKCU", kPath, "A", 0),
-                                                sys::dw("HKLM", "Software\\TessaruneTests", "B", 0)}),
-                        registryTweak("machine", {sys::dw("HKLM", "Software\\TessaruneTests", "C", 0)})});
+  tweaks::setTweakList(
+      {registryTweak("peruser", {sys::dw("HKCU", kPath, "Hide", 0)}),
+       registryTweak("mixed", {sys::dw("HKCU", kPath, "A", 0),
+                               sys::dw("HKLM", "Software\\TessaruneTests", "B", 0)}),
+       registryTweak("machine", {sys::dw("HKLM", "Software\\TessaruneTests", "C", 0)})});
   EXPECT_TRUE(app::perUserTweak("peruser"));
   EXPECT_FALSE(app::perUserTweak("mixed"));
   EXPECT_FALSE(app::perUserTweak("machine"));

@@ -84,9 +84,8 @@ TEST(CommandLine, ExitCodesAreTheOnesDeploymentToolsActOn) {
   };
   for (const Case& c : {Case{0, 0, 0}, Case{0, 3, 3010}, Case{1, 0, 1}, Case{2, 5, 1}})
     EXPECT_EQ(app::exitCodeFor(c.failed, c.changed), c.code) << c.failed << " " << c.changed;
-  const std::set<int> answers = {app::kDone,      app::kSomeFailed, app::kRefused,
-                                 app::kNotAdmin,  app::kOtherCopy,  app::kRestart,
-                                 app::kCrashed};
+  const std::set<int> answers = {app::kDone,      app::kSomeFailed, app::kRefused, app::kNotAdmin,
+                                 app::kOtherCopy, app::kRestart,    app::kCrashed};
   EXPECT_EQ(answers.size(), 7u) << "two answers share a code";
   EXPECT_EQ(app::kNotAdmin, static_cast<int>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(app::kOtherCopy, static_cast<int>(ERROR_INSTALL_ALREADY_RUNNING));
@@ -141,16 +140,17 @@ TEST(CommandLine, PlacesOtherAccountsCanChangeAreNotTrusted) {
        false},
       {L"O:BAD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)", false},
       // C:\ as Windows makes it: users may add folders there, and own what they add.
-      {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;CI;LC;;;AU)(A;CIIO;SDGXGWGR;;;AU)", true},
-      {L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;AU)", true},             // users may change it
-      {L"O:BAD:(A;;FA;;;BA)(A;;FA;;;WD)", true},                   // everyone may
-      {L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;BA)", true},              // a user owns it
-      {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", true},                   // may change its access
+      {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)(A;CI;LC;;;AU)(A;CIIO;SDGXGWGR;;;AU)",
+       true},
+      {L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;AU)", true},  // users may change it
+      {L"O:BAD:(A;;FA;;;BA)(A;;FA;;;WD)", true},        // everyone may
+      {L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;BA)", true},   // a user owns it
+      {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)", true},        // may change its access
   };
   for (const Case& c : cases) {
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &sd,
-                                                                     nullptr))
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &sd, nullptr))
         << base::utf8(c.sddl);
     EXPECT_EQ(base::descriptorChangeableByOthers(sd), c.changeable) << base::utf8(c.sddl);
     LocalFree(sd);

@@ -49,8 +49,8 @@ class Accounts : public EngineTest {
     for (const char* sid : {kAnn, kBen}) {
       RegDeleteTreeW(HKEY_USERS, base::utf16(sid).c_str());
       HKEY made = nullptr;
-      ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, base::utf16(std::string(sid) + "\\" + kPath).c_str(),
-                                0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+      ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, base::utf16(std::string(sid) + "\\" + kPath).c_str(), 0,
+                                nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
                 ERROR_SUCCESS);
       RegCloseKey(made);
     }
@@ -65,7 +65,9 @@ class Accounts : public EngineTest {
     EngineTest::TearDown();
   }
   static void actAs(const char* sid) { sys::actForAccount(sid); }
-  static base::Json backupJson() { return base::decode(base::readFile(sys::backupFile()).value).value; }
+  static base::Json backupJson() {
+    return base::decode(base::readFile(sys::backupFile()).value).value;
+  }
   std::unique_ptr<TestKey> machine_;
 };
 
@@ -93,8 +95,9 @@ TEST_F(Accounts, EachAccountsRevertPutsBackItsOwnValuesAndKeepsTheOthers) {
   const base::revertPreview preview = bundle::previewRevert();
   EXPECT_EQ(preview.tweaks, 2);
   EXPECT_EQ(preview.others, 1);
-  EXPECT_EQ(preview.otherAccounts,
-            std::vector<std::string>{std::string("an account no longer on this PC (") + kAnn + ")"});
+  EXPECT_EQ(
+      preview.otherAccounts,
+      std::vector<std::string>{std::string("an account no longer on this PC (") + kAnn + ")"});
 
   // Ben's revert: his hive and the machine-wide value go back; Ann's hive and record stay.
   for (const base::result& row : bundle::revertEverything()) EXPECT_TRUE(row.ok) << row.name;
@@ -117,10 +120,17 @@ TEST_F(Accounts, EachAccountsRevertPutsBackItsOwnValuesAndKeepsTheOthers) {
 // runs the program when it first reads them, and the file says so from then on.
 TEST_F(Accounts, RecordsWithoutAnAccountBelongToTheFirstReaderAndAreStamped) {
   base::Json legacy = base::Json::object();
-  legacy["machine"]["values"] = base::Json::array(
-      {{{"root", "HKLM"}, {"path", machine_->path()}, {"name", "M"}, {"existed", false}, {"type", 0}}});
-  legacy["peruser"]["values"] = base::Json::array(
-      {{{"root", "HKCU"}, {"path", kPath}, {"name", "Hide"}, {"existed", true}, {"type", 4}, {"dw", 3}}});
+  legacy["machine"]["values"] = base::Json::array({{{"root", "HKLM"},
+                                                    {"path", machine_->path()},
+                                                    {"name", "M"},
+                                                    {"existed", false},
+                                                    {"type", 0}}});
+  legacy["peruser"]["values"] = base::Json::array({{{"root", "HKCU"},
+                                                    {"path", kPath},
+                                                    {"name", "Hide"},
+                                                    {"existed", true},
+                                                    {"type", 4},
+                                                    {"dw", 3}}});
   testsupport::writeText(sys::backupFile(), legacy.dump());
   actAs(kAnn);
   sys::loadBackups();

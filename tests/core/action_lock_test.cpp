@@ -42,10 +42,10 @@ TEST(ActionLock, OneHolderAtATimeReenteredOnlyByItsOwnThread) {
     EXPECT_TRUE(core::holdsActionLock());
     // Another thread of the same copy waits as another copy would, and hears who holds it.
     auto other = std::async(std::launch::async, [&] {
-      const core::ActionLock lock =
-          core::takeActionLock(200, [&](core::LockHolder h) { heard.push_back(h); });
-      return std::make_pair(lock.held(), lock.busy);
-    }).get();
+                   const core::ActionLock lock =
+                       core::takeActionLock(200, [&](core::LockHolder h) { heard.push_back(h); });
+                   return std::make_pair(lock.held(), lock.busy);
+                 }).get();
     EXPECT_EQ(other, std::make_pair(false, true));
     EXPECT_EQ(heard, std::vector<core::LockHolder>{core::LockHolder::thisCopy});
   }
@@ -71,9 +71,8 @@ TEST(ActionLock, AnotherCopysHoldIsWaitedForAndTakenOnceItLetsGo) {
     waiting.get_future().wait();
     other.reset();
   });
-  const core::ActionLock taken = core::takeActionLock(-1, [&](core::LockHolder) {
-    waiting.set_value();
-  });
+  const core::ActionLock taken =
+      core::takeActionLock(-1, [&](core::LockHolder) { waiting.set_value(); });
   letGo.join();
   EXPECT_TRUE(taken.held()) << taken.error.message();
   // While this copy holds it, another copy's open fails as this one's did.

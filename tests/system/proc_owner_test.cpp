@@ -17,11 +17,11 @@ TEST(ProcessOwners, OnlyTheOwnSessionAndAccountCount) {
   };
   const Case cases[] = {
       {{true, 2, "S-1-5-21-1-2-3-1001"}, true},
-      {{true, 2, "s-1-5-21-1-2-3-1001"}, true},   // SIDs ignore letter case
-      {{true, 3, "S-1-5-21-1-2-3-1001"}, false},  // the same account signed in twice
-      {{true, 2, "S-1-5-21-1-2-3-1002"}, false},  // another account in this session (runas)
-      {{true, 0, "S-1-5-18"}, false},             // a service
-      {{false, 2, "S-1-5-21-1-2-3-1001"}, false}, // owner unreadable
+      {{true, 2, "s-1-5-21-1-2-3-1001"}, true},    // SIDs ignore letter case
+      {{true, 3, "S-1-5-21-1-2-3-1001"}, false},   // the same account signed in twice
+      {{true, 2, "S-1-5-21-1-2-3-1002"}, false},   // another account in this session (runas)
+      {{true, 0, "S-1-5-18"}, false},              // a service
+      {{false, 2, "S-1-5-21-1-2-3-1001"}, false},  // owner unreadable
       {{true, 2, ""}, false},
   };
   for (const Case& c : cases)

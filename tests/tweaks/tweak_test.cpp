@@ -254,7 +254,8 @@ TEST_F(BackupStore, FileIsSortedTwoSpaceJsonWithNullForNoValues) {
       }
     ],
     "order": 2,
-    "account": ")" + sys::userAccount() + R"("
+    "account": ")" + sys::userAccount() +
+                              R"("
   }
 })");
   const BackupMap before = backupsSnapshot();
